@@ -1,0 +1,95 @@
+#include "plugin/Flutter.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+inline double advancePhase (double phase, double increment) noexcept
+{
+    phase += increment;
+    return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+/** A sine oscillator by rotation: exact sin/cos at the start of each block, then one complex
+    multiply per sample instead of a library sine. The drift from the true sine over a block is
+    around 1e-13, far below float resolution. */
+struct Rotor
+{
+    Rotor (double phase, double increment) noexcept
+        : s (std::sin (twoPi * phase))
+        , c (std::cos (twoPi * phase))
+        , ds (std::sin (twoPi * increment))
+        , dc (std::cos (twoPi * increment))
+    {
+    }
+
+    double next() noexcept
+    {
+        const auto s1 = s * dc + c * ds;
+        c = c * dc - s * ds;
+        s = s1;
+        return s;
+    }
+
+    double s, c, ds, dc;
+};
+} // namespace
+
+TapeFlutter::TapeFlutter() { random.setSeedRandomly(); }
+
+float TapeFlutter::nextWander() noexcept
+{
+    if (wanderCounter < samplesPerDriftTarget - 1)
+    {
+        ++wanderCounter;
+    }
+    else
+    {
+        wanderTarget = 2.0f * random.nextFloat() - 1.0f;
+        wanderCounter = 0;
+    }
+    wander += (wanderTarget - wander) * 0.0005f;
+    return wander;
+}
+
+void TapeFlutter::computeDelays (float* delays,
+                                 int numSamples,
+                                 int baseDelaySamples,
+                                 float flutterAmount,
+                                 double sampleRate) noexcept
+{
+    const auto fs = static_cast<float> (sampleRate);
+    const auto wowDepth = fs * wowDepthSeconds * flutterAmount;
+    const auto flutterDepth = fs * flutterDepthSeconds * flutterAmount;
+    const auto wowIncrement = wowHz / sampleRate;
+    const auto flutterIncrement = flutterHz / sampleRate;
+    const auto base = static_cast<float> (baseDelaySamples);
+
+    if (flutterAmount <= 0.0f)
+    {
+        // Depth 0: the delay is exactly the base, but the transport keeps moving.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            nextWander();
+            wowPhase = advancePhase (wowPhase, wowIncrement);
+            flutterPhase = advancePhase (flutterPhase, flutterIncrement);
+            delays[i] = base;
+        }
+        return;
+    }
+
+    Rotor wowSine (wowPhase, wowIncrement), flutterSine (flutterPhase, flutterIncrement);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto drift = nextWander();
+        wowPhase = advancePhase (wowPhase, wowIncrement);
+        flutterPhase = advancePhase (flutterPhase, flutterIncrement);
+
+        const auto wow = 0.3f * drift + 0.7f * static_cast<float> (wowSine.next());
+        const auto flut = static_cast<float> (flutterSine.next());
+        delays[i] = (wow * wowDepth + flut * flutterDepth) + base;
+    }
+}

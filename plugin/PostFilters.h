@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "plugin/Parameters.h"
+
+/** What follows the curve at the base rate, per channel: a DC blocker, the character filters
+    ("Tape": head bump and a drive-dependent low-pass; "Fuzz": a fixed low-pass) and the tone tilt.
+
+    Real-time safe after construction: redesigns rewrite the existing coefficient objects in place,
+    so automating drive or tone never allocates. Filter states carry on across redesigns. */
+class PostFilters
+{
+public:
+    static constexpr size_t numChannels = 2;
+
+    PostFilters();
+
+    /** Clears the DC blocker and every filter state. */
+    void reset() noexcept;
+
+    /** True when the character changed, drive moved by more than 0.5 dB or the tone fraction by
+        more than 0.005 since the last design. */
+    bool needsRedesign (Character character, float driveDb, float toneFraction) const noexcept;
+
+    /** Designs all four coefficient sets and remembers the arguments. */
+    void setupFilters (double sampleRate, Character character, float driveDb, float toneFraction) noexcept;
+
+    /** Forgets the last design so that the next needsRedesign() answers true. */
+    void invalidateDesign() noexcept;
+
+    /** Runs one sample of channel ch through the chain. The tilt only runs when asked for, so its
+        states stay frozen near the tone centre. */
+    float processSample (size_t ch, float x, Character character, bool tiltActive) noexcept
+    {
+        auto y = (x - dcX1[ch]) + dcPole * dcY1[ch];
+        dcX1[ch] = x;
+        dcY1[ch] = y;
+
+        if (character == Character::tape)
+            y = lowPass[ch].processSample (headBump[ch].processSample (y));
+        else if (character == Character::fuzz)
+            y = lowPass[ch].processSample (y);
+
+        if (tiltActive)
+            y = toneHigh[ch].processSample (toneLow[ch].processSample (y));
+
+        return y;
+    }
+
+    /** The cutoff the low-pass is designed for, in Hz. */
+    static double lowPassCutoffHz (double sampleRate, Character character, float driveDb) noexcept;
+
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    const Coefficients& headBumpCoefficients() const noexcept { return *headBumpCoefs; }
+    const Coefficients& lowPassCoefficients() const noexcept { return *lowPassCoefs; }
+    const Coefficients& toneLowCoefficients() const noexcept { return *toneLowCoefs; }
+    const Coefficients& toneHighCoefficients() const noexcept { return *toneHighCoefs; }
+
+    int lastType = -1;
+    float lastDrive = -999.0f;
+    float lastTone = -999.0f;
+
+private:
+    static constexpr float dcPole = 0.9995f;
+
+    std::array<float, numChannels> dcX1 {}, dcY1 {};
+
+    // One coefficient set per role, shared by the role's two channel filters.
+    Coefficients::Ptr headBumpCoefs, lowPassCoefs, toneLowCoefs, toneHighCoefs;
+    std::array<juce::dsp::IIR::Filter<float>, numChannels> headBump, lowPass, toneLow, toneHigh;
+};

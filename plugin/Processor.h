@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/Parameters.h"
+#include "plugin/PublishedLevels.h"
+#include "plugin/SaturationEngine.h"
+
+/** The plug-in: "Klev Saturation", mono or stereo in, stereo out, eight automatable parameters.
+    The host's audio thread runs processBlock; everything else runs on the message thread. The only
+    things the two share are the parameters' atomics and the published levels. */
+class SaturationProcessor final : public juce::AudioProcessor
+{
+public:
+    SaturationProcessor();
+    ~SaturationProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The parameter values as the engine reads them, once per block. */
+    BlockSettings readSettings() const noexcept;
+
+    const SaturationEngine& getEngine() const noexcept { return engine; }
+    SaturationEngine& getEngine() noexcept { return engine; }
+
+    juce::AudioProcessorValueTreeState parameters;
+    PublishedLevels published;
+
+private:
+    struct RawParameters
+    {
+        std::atomic<float>* bypass;
+        std::atomic<float>* type;
+        std::atomic<float>* drive;
+        std::atomic<float>* tone;
+        std::atomic<float>* flutter;
+        std::atomic<float>* autogain;
+        std::atomic<float>* mix;
+        std::atomic<float>* out;
+    };
+    RawParameters raw;
+    SaturationEngine engine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaturationProcessor)
+};

@@ -1,0 +1,197 @@
+#include "plugin/SaturationEngine.h"
+
+#include <cmath>
+
+#include "plugin/Characters.h"
+
+namespace
+{
+constexpr int numChannels = 2;
+constexpr size_t oversamplingFactorLog2 = 2; // 4x
+
+float driveGain (float driveDb) noexcept { return juce::Decibels::decibelsToGain (driveDb); }
+} // namespace
+
+SaturationEngine::SaturationEngine() = default;
+
+void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings)
+{
+    sampleRate = newSampleRate;
+
+    // Two half-band polyphase IIR stages, maximum quality, integer latency.
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        numChannels,
+        oversamplingFactorLog2,
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+        true,
+        true);
+
+    preparedBlockSize = std::max (1, samplesPerBlock);
+    oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
+
+    baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
+    latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
+
+    for (auto& ring : flutterRing)
+        ring.fill (0.0f);
+    for (auto& ring : dryRing)
+        ring.fill (0.0f);
+    postFilters.reset();
+
+    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != preparedBlockSize)
+        dryBuffer.setSize (numChannels, preparedBlockSize);
+    wetDelays.assign (static_cast<size_t> (preparedBlockSize), 0.0f);
+
+    setupFilters (settings);
+
+    flutterWritePos = 0;
+    dryWritePos = 0;
+    postFilters.invalidateDesign(); // the first block designs once more
+    autoGain.reset();
+
+    driveSmoother.reset (sampleRate, rampSeconds);
+    driveSmoother.setCurrentAndTargetValue (driveGain (settings.driveDb));
+    mixSmoother.reset (sampleRate, rampSeconds);
+    mixSmoother.setCurrentAndTargetValue (settings.mixFraction);
+}
+
+void SaturationEngine::setupFilters (const BlockSettings& settings) noexcept
+{
+    postFilters.setupFilters (sampleRate, settings.character, settings.driveDb, settings.toneFraction);
+    ++filterDesignCount;
+}
+
+BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept
+{
+    jassert (oversampler != nullptr && buffer.getNumChannels() >= numChannels);
+    if (oversampler == nullptr || buffer.getNumChannels() < numChannels)
+        return {};
+
+    const auto n = buffer.getNumSamples();
+
+    if (postFilters.needsRedesign (settings.character, settings.driveDb, settings.toneFraction))
+        setupFilters (settings);
+
+    auto* ch0 = buffer.getWritePointer (0);
+    auto* ch1 = buffer.getWritePointer (1);
+
+    // Longer than announced: grow (this block only may allocate).
+    if (dryBuffer.getNumSamples() < n)
+        dryBuffer.setSize (numChannels, n, false, false, true);
+    if (wetDelays.size() < static_cast<size_t> (n))
+        wetDelays.resize (static_cast<size_t> (n));
+    auto* dry0 = dryBuffer.getWritePointer (0);
+    auto* dry1 = dryBuffer.getWritePointer (1);
+
+    BlockLevels levels;
+    if (n < 1)
+    {
+        levels.autoGain = autoGain.autoGain;
+        return levels;
+    }
+
+    const auto flutterAmount = settings.character == Character::tape ? settings.flutterAmount : 0.0f;
+    flutter.computeDelays (wetDelays.data(), n, baseDelaySamples, flutterAmount, sampleRate);
+    levels.inputPeak = runDelayLines (ch0, ch1, dry0, dry1, n);
+
+    if (n > preparedBlockSize)
+    {
+        preparedBlockSize = n;
+        oversampler->initProcessing (static_cast<size_t> (n));
+    }
+
+    // Drive ramp: linear in gain over 50 ms, followed inside the block at the oversampled rate.
+    driveSmoother.setTargetValue (driveGain (settings.driveDb));
+    const auto gStart = driveSmoother.getCurrentValue();
+    const auto gEnd = driveSmoother.skip (n);
+
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+    auto upsampled = oversampler->processSamplesUp (block);
+    const auto numUpsampled = static_cast<int> (upsampled.getNumSamples());
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        Characters::apply (settings.character, upsampled.getChannelPointer (ch), numUpsampled, gStart, gEnd);
+    oversampler->processSamplesDown (block);
+
+    levels.outputPeak = runPostStage (ch0, ch1, dry0, dry1, n, settings);
+    levels.autoGain = autoGain.autoGain;
+    return levels;
+}
+
+float SaturationEngine::runDelayLines (float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept
+{
+    auto& dryRing0 = dryRing[0];
+    auto& dryRing1 = dryRing[1];
+    auto& wetRing0 = flutterRing[0];
+    auto& wetRing1 = flutterRing[1];
+    float peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x0 = ch0[i];
+        const auto x1 = ch1[i];
+
+        dryRing0[static_cast<size_t> (dryWritePos)] = x0;
+        dryRing1[static_cast<size_t> (dryWritePos)] = x1;
+        const auto dryRead = static_cast<size_t> ((dryWritePos - latencySamples) & ringMask);
+        dry0[i] = dryRing0[dryRead];
+        dry1[i] = dryRing1[dryRead];
+
+        wetRing0[static_cast<size_t> (flutterWritePos)] = x0;
+        wetRing1[static_cast<size_t> (flutterWritePos)] = x1;
+        const auto readPos = static_cast<float> (flutterWritePos) - wetDelays[static_cast<size_t> (i)];
+        const auto whole = std::floor (readPos);
+        const auto frac = readPos - whole;
+        const auto k = static_cast<int> (whole);
+        const auto ka = static_cast<size_t> (k & ringMask);
+        const auto kb = static_cast<size_t> ((k + 1) & ringMask);
+        ch0[i] = wetRing0[ka] + frac * (wetRing0[kb] - wetRing0[ka]);
+        ch1[i] = wetRing1[ka] + frac * (wetRing1[kb] - wetRing1[ka]);
+
+        peak = std::max ({ peak, std::abs (x0), std::abs (x1) });
+
+        flutterWritePos = (flutterWritePos + 1) & ringMask;
+        dryWritePos = (dryWritePos + 1) & ringMask;
+    }
+    return peak;
+}
+
+float SaturationEngine::runPostStage (float* ch0,
+                                      float* ch1,
+                                      const float* dry0,
+                                      const float* dry1,
+                                      int numSamples,
+                                      const BlockSettings& settings) noexcept
+{
+    const auto fs = static_cast<float> (sampleRate);
+    autoGain.prepareBlock (fs);
+    const auto outputGain = juce::Decibels::decibelsToGain (settings.outputDb);
+    mixSmoother.setTargetValue (settings.mixFraction);
+
+    const auto character = settings.character;
+    const auto tiltActive = std::abs (settings.toneFraction) > 0.005f;
+    float peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = mixSmoother.getNextValue();
+        const auto w0 = postFilters.processSample (0, ch0[i], character, tiltActive);
+        const auto w1 = postFilters.processSample (1, ch1[i], character, tiltActive);
+        const auto g = autoGain.process (dry0[i], dry1[i], w0, w1, settings.autoGainOn);
+
+        float out0, out1;
+        if (settings.bypassed)
+        {
+            out0 = dry0[i];
+            out1 = dry1[i];
+        }
+        else
+        {
+            out0 = ((1.0f - m) * dry0[i] + m * (w0 * g)) * outputGain;
+            out1 = ((1.0f - m) * dry1[i] + m * (w1 * g)) * outputGain;
+        }
+        ch0[i] = out0;
+        ch1[i] = out1;
+        peak = std::max ({ peak, std::abs (out0), std::abs (out1) });
+    }
+    return peak;
+}

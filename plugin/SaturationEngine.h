@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "plugin/AutoGain.h"
+#include "plugin/Flutter.h"
+#include "plugin/Parameters.h"
+#include "plugin/PostFilters.h"
+
+/** The parameter values one block is processed with, read once at its start. */
+struct BlockSettings
+{
+    Character character = Character::tape;
+    float driveDb = 9.0f;
+    float toneFraction = 0.0f;   // -1..1
+    float flutterAmount = 0.0f;  // 0..1, as set; only "Tape" uses it
+    bool bypassed = false;
+    bool autoGainOn = true;
+    float mixFraction = 1.0f;    // 0..1
+    float outputDb = 0.0f;
+};
+
+/** What a block measured, for the values published to the editor. */
+struct BlockLevels
+{
+    float inputPeak = 0.0f;
+    float outputPeak = 0.0f;
+    float autoGain = 1.0f;
+};
+
+/** The saturation engine: a 1.5 ms (flutter-modulated) delay line, 4x oversampling around the
+    drive and character curve, DC blocker and character filters, tone tilt, auto-gain, dry/wet mix
+    against a copy of the input delayed by exactly the reported latency, output gain and bypass.
+
+    Latency: round(1.5 ms x fs) + 6 samples (78 at 48 kHz). Real-time safe for blocks up to the
+    announced size: no locks, no allocation. Always processes two channels. */
+class SaturationEngine
+{
+public:
+    static constexpr int ringSize = 4096;
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr double baseDelaySeconds = 0.0015;
+    static constexpr double rampSeconds = 0.05;
+
+    SaturationEngine();
+
+    /** Rebuilds the oversampler, clears every delay line and filter and reports the latency. */
+    void prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings);
+
+    /** Processes channels 0 and 1 of the buffer in place (its first numSamples samples). */
+    BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
+
+    int getLatencySamples() const noexcept { return latencySamples; }
+    int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    const PostFilters& getPostFilters() const noexcept { return postFilters; }
+    const AutoGain& getAutoGain() const noexcept { return autoGain; }
+    const juce::SmoothedValue<float>& getDriveSmoother() const noexcept { return driveSmoother; }
+    const juce::SmoothedValue<float>& getMixSmoother() const noexcept { return mixSmoother; }
+
+    /** Counts redesigns of the post filters (prepare and block start), for tests and benches. */
+    int getFilterDesignCount() const noexcept { return filterDesignCount; }
+
+    /** The wet path's modulation, exposed so tests can seed its drift. */
+    TapeFlutter& getFlutter() noexcept { return flutter; }
+
+private:
+    void setupFilters (const BlockSettings& settings) noexcept;
+    float runDelayLines (float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept;
+    float runPostStage (float* ch0,
+                        float* ch1,
+                        const float* dry0,
+                        const float* dry1,
+                        int numSamples,
+                        const BlockSettings& settings) noexcept;
+
+    double sampleRate = 48000.0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int latencySamples = 0;
+    int preparedBlockSize = 0;
+
+    std::array<std::array<float, ringSize>, 2> flutterRing {}, dryRing {};
+    int flutterWritePos = 0, dryWritePos = 0;
+    int baseDelaySamples = 96;
+
+    TapeFlutter flutter;
+    PostFilters postFilters;
+    AutoGain autoGain;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 0.0f };
+
+    juce::AudioBuffer<float> dryBuffer;
+    std::vector<float> wetDelays; // per-sample delay of the wet path, in samples
+
+    int filterDesignCount = 0;
+};

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up (packages, JUCE) if needed, then configures and builds every target into build/.
+# Extra arguments go to the CMake configure step, e.g. -DKLEV_LTO=ON.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${KLEV_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build "$build_dir" --parallel "$(nproc)"

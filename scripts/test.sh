@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The test command: set up, build everything, run every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${KLEV_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/build.sh"
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/Processor.h"
+
+namespace testing_support
+{
+inline juce::RangedAudioParameter& param (SaturationProcessor& p, const char* id)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    if (parameter == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    return *parameter;
+}
+
+/** Sets a parameter from a plain value, as a host or the editor would. */
+inline void set (SaturationProcessor& p, const char* id, float plainValue)
+{
+    auto& parameter = param (p, id);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
+}
+
+inline float get (SaturationProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+/** A stereo signal as two channel vectors. */
+struct Stereo
+{
+    std::vector<float> left, right;
+    int size() const { return static_cast<int> (left.size()); }
+};
+
+inline Stereo sine (int numSamples, double frequencyHz, double sampleRate, float amplitude, double phase = 0.0)
+{
+    Stereo s;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto angle = 2.0 * juce::MathConstants<double>::pi * frequencyHz * i / sampleRate + phase;
+        s.left.push_back (amplitude * static_cast<float> (std::sin (angle)));
+        s.right.push_back (amplitude * static_cast<float> (std::sin (angle + 0.7)));
+    }
+    return s;
+}
+
+inline Stereo noise (int numSamples, float amplitude, juce::int64 seed)
+{
+    juce::Random random (seed);
+    Stereo s;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        s.left.push_back (amplitude * (2.0f * random.nextFloat() - 1.0f));
+        s.right.push_back (amplitude * (2.0f * random.nextFloat() - 1.0f));
+    }
+    return s;
+}
+
+/** Runs a whole signal through the processor in blocks of blockSize, returning the output. */
+inline Stereo process (SaturationProcessor& p, const Stereo& input, int blockSize)
+{
+    Stereo output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.size(); start += blockSize)
+    {
+        const auto n = std::min (blockSize, input.size() - start);
+        juce::AudioBuffer<float> buffer (2, n);
+        buffer.copyFrom (0, 0, input.left.data() + start, n);
+        buffer.copyFrom (1, 0, input.right.data() + start, n);
+        p.processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (0), n, output.left.begin() + start);
+        std::copy_n (buffer.getReadPointer (1), n, output.right.begin() + start);
+    }
+    return output;
+}
+
+/** Settings that keep the wet path as close to linear as the design allows. */
+inline void makeNearlyLinear (SaturationProcessor& p)
+{
+    set (p, ParamID::type, 2.0f); // Transistor: unit slope, no character filters
+    set (p, ParamID::drive, 0.0f);
+    set (p, ParamID::tone, 0.0f);
+    set (p, ParamID::autogain, 0.0f);
+    set (p, ParamID::mix, 100.0f);
+    set (p, ParamID::out, 0.0f);
+}
+} // namespace testing_support
