@@ -6,5 +6,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/setup.sh"
+
+# Let ccache share results between clones in different folders (CI builds a fresh clone each time).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir" --parallel "$(nproc)"
