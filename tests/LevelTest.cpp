@@ -1,0 +1,115 @@
+#include "plugin/AutoGain.h"
+#include "tests/TestHelpers.h"
+
+using namespace testing_support;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** Feeds constant-power stereo (a sine and its cosine) with the wet channel at wetRatio times the
+    dry level, for the given time, and returns the auto-gain factor at the end. */
+float run (AutoGain& gain, double seconds, float dryLevel, float wetRatio, bool enabled)
+{
+    gain.prepareBlock ((float) rate);
+    float g = gain.autoGain;
+    for (int i = 0; i < (int) (seconds * rate); ++i)
+    {
+        const auto angle = 2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate;
+        const auto s = dryLevel * (float) std::sin (angle), c = dryLevel * (float) std::cos (angle);
+        g = gain.process (s, c, wetRatio * s, wetRatio * c, enabled);
+    }
+    return g;
+}
+} // namespace
+
+TEST (AutoGain, settlesToTheLevelRatioWithinItsLimits)
+{
+    struct Case
+    {
+        float wetRatio, expected;
+    };
+    for (const auto& c : { Case { 2.0f, 0.5f }, Case { 0.5f, 2.0f }, Case { 0.01f, 2.0f }, Case { 100.0f, 0.03f },
+                           Case { 1.0f, 1.0f } })
+    {
+        AutoGain gain;
+        EXPECT_NEAR (run (gain, 6.0, 0.3f, c.wetRatio, true), c.expected, 1.0e-3 * c.expected) << c.wetRatio;
+    }
+}
+
+TEST (AutoGain, followsWithA250msTimeConstantOnceTheEnvelopesSettle)
+{
+    // With both envelopes already settled, the factor approaches 0.5 as 1 - 0.5 (1 - e^(-t / 250 ms)).
+    AutoGain gain;
+    run (gain, 4.0, 0.3f, 1.0f, true); // envelopes settled at equal levels, factor 1
+    gain.dryPower *= 0.25f;             // jump the dry side a quarter: ratio 0.5 at once
+    // Keep feeding dry at half the wet level, so the envelope stays where it was put.
+    const auto after = run (gain, 0.25, 0.15f, 2.0f, true);
+    EXPECT_NEAR (after, 0.5f + 0.5f * std::exp (-1.0f), 0.01f);
+}
+
+TEST (AutoGain, holdsThroughSilenceAndGlidesBackWhenSwitchedOff)
+{
+    AutoGain gain;
+    run (gain, 6.0, 0.3f, 2.0f, true);
+    EXPECT_NEAR (run (gain, 10.0, 0.0f, 2.0f, true), 0.5f, 2.0e-3f);
+
+    AutoGain off;
+    run (off, 6.0, 0.3f, 2.0f, true);
+    EXPECT_NEAR (run (off, 0.25, 0.3f, 2.0f, false), 1.0f - 0.5f * std::exp (-1.0f), 2.0e-3f);
+    // The single-precision glide comes to rest a few 1e-4 short of unity, where a step rounds away.
+    EXPECT_NEAR (run (off, 3.0, 0.3f, 2.0f, false), 1.0f, 1.0e-3f);
+}
+
+TEST (Mix, zeroMixIsTheAlignedDryTimesTheOutputGainUnlikeBypass)
+{
+    SaturationProcessor p;
+    set (p, ParamID::mix, 0.0f);
+    set (p, ParamID::out, -6.0f);
+    set (p, ParamID::drive, 36.0f);
+    p.prepareToPlay (rate, 128);
+    const auto input = noise (4096, 0.5f, 21);
+    const auto output = process (p, input, 128);
+    const auto latency = p.getLatencySamples();
+    const auto gain = std::pow (10.0, -6.0 / 20.0);
+    for (size_t i = (size_t) latency; i < output.left.size(); ++i)
+        ASSERT_NEAR (output.left[i], gain * input.left[i - (size_t) latency], 1.0e-6) << i;
+}
+
+TEST (Mix, aStepBecomesAStraight50msRamp)
+{
+    SaturationProcessor p;
+    set (p, ParamID::mix, 0.0f);
+    p.prepareToPlay (rate, 100);
+    set (p, ParamID::mix, 100.0f);
+    const Stereo silence { std::vector<float> (100), std::vector<float> (100) };
+    for (int done = 100; done <= 2400; done += 100)
+    {
+        process (p, silence, 100);
+        ASSERT_NEAR (p.getEngine().getMixSmoother().getCurrentValue(), done / 2400.0, 1.0e-4) << done;
+    }
+}
+
+TEST (Mix, fullMixWithUnityAutoGainIsTheWetSignal)
+{
+    // Auto gain off and settled: mix 100 % must not leak any dry signal. Compare with mix 99 %:
+    // the difference is exactly 1 % of (dry - wet).
+    auto render = [] (float mix)
+    {
+        SaturationProcessor p;
+        set (p, ParamID::autogain, 0.0f);
+        set (p, ParamID::type, 1.0f);
+        set (p, ParamID::drive, 24.0f);
+        set (p, ParamID::mix, mix);
+        p.prepareToPlay (rate, 256);
+        return process (p, sine (8192, 200.0, rate, 0.5f), 256);
+    };
+    SaturationProcessor dryOnly;
+    set (dryOnly, ParamID::mix, 0.0f);
+    dryOnly.prepareToPlay (rate, 256);
+    const auto dry = process (dryOnly, sine (8192, 200.0, rate, 0.5f), 256);
+
+    const auto wet = render (100.0f), mostlyWet = render (99.0f);
+    for (size_t i = 4000; i < 8192; ++i)
+        ASSERT_NEAR (mostlyWet.left[i], 0.99 * wet.left[i] + 0.01 * dry.left[i], 1.0e-5) << i;
+}
