@@ -98,3 +98,37 @@ void PostFilters::setupFilters (double sampleRate,
     lastDrive = driveDb;
     lastTone = toneFraction;
 }
+
+void PostFilters::processBlock (size_t ch, float* samples, int numSamples, Character character, bool tiltActive) noexcept
+{
+    auto x1 = dcX1[ch], y1 = dcY1[ch];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        y1 = (x - x1) + dcPole * y1;
+        x1 = x;
+        samples[i] = y1;
+    }
+    dcX1[ch] = x1;
+    dcY1[ch] = y1;
+
+    float* channels[] = { samples };
+    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (numSamples));
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+
+    if (character == Character::tape)
+    {
+        headBump[ch].process (context);
+        lowPass[ch].process (context);
+    }
+    else if (character == Character::fuzz)
+    {
+        lowPass[ch].process (context);
+    }
+
+    if (tiltActive)
+    {
+        toneLow[ch].process (context);
+        toneHigh[ch].process (context);
+    }
+}

@@ -31,24 +31,10 @@ public:
     /** Forgets the last design so that the next needsRedesign() answers true. */
     void invalidateDesign() noexcept;
 
-    /** Runs one sample of channel ch through the chain. The tilt only runs when asked for, so its
-        states stay frozen near the tone centre. */
-    float processSample (size_t ch, float x, Character character, bool tiltActive) noexcept
-    {
-        auto y = (x - dcX1[ch]) + dcPole * dcY1[ch];
-        dcX1[ch] = x;
-        dcY1[ch] = y;
-
-        if (character == Character::tape)
-            y = lowPass[ch].processSample (headBump[ch].processSample (y));
-        else if (character == Character::fuzz)
-            y = lowPass[ch].processSample (y);
-
-        if (tiltActive)
-            y = toneHigh[ch].processSample (toneLow[ch].processSample (y));
-
-        return y;
-    }
+    /** Runs a block of channel ch through the chain in place: DC blocker, the character's filters,
+        then the tilt. The tilt only runs when asked for, so its states stay frozen near the tone
+        centre. Whole-block loops keep each filter's coefficients and state in registers. */
+    void processBlock (size_t ch, float* samples, int numSamples, Character character, bool tiltActive) noexcept;
 
     /** The cutoff the low-pass is designed for, in Hz. */
     static double lowPassCutoffHz (double sampleRate, Character character, float driveDb) noexcept;

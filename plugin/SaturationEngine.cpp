@@ -167,15 +167,16 @@ float SaturationEngine::runPostStage (float* ch0,
     const auto outputGain = juce::Decibels::decibelsToGain (settings.outputDb);
     mixSmoother.setTargetValue (settings.mixFraction);
 
-    const auto character = settings.character;
     const auto tiltActive = std::abs (settings.toneFraction) > 0.005f;
-    float peak = 0.0f;
+    postFilters.processBlock (0, ch0, numSamples, settings.character, tiltActive);
+    postFilters.processBlock (1, ch1, numSamples, settings.character, tiltActive);
 
+    // Mix and auto-gain advance in every sample, bypassed or not, so un-bypassing starts settled.
+    float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto m = mixSmoother.getNextValue();
-        const auto w0 = postFilters.processSample (0, ch0[i], character, tiltActive);
-        const auto w1 = postFilters.processSample (1, ch1[i], character, tiltActive);
+        const auto w0 = ch0[i], w1 = ch1[i];
         const auto g = autoGain.process (dry0[i], dry1[i], w0, w1, settings.autoGainOn);
 
         float out0, out1;

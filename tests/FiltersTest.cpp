@@ -92,7 +92,9 @@ TEST (Filters, dcBlockerDecaysWithItsPole)
     double expected = 0.5;
     for (int i = 0; i < 20000; ++i)
     {
-        ASSERT_NEAR (f.processSample (0, 0.5f, Character::tube, false), expected, 1.0e-5) << i;
+        auto x = 0.5f;
+        f.processBlock (0, &x, 1, Character::tube, false);
+        ASSERT_NEAR (x, expected, 1.0e-5) << i;
         expected *= 0.99949998;
     }
 }
