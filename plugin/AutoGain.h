@@ -46,9 +46,9 @@ struct AutoGain
         }
         else if (dryPower > silencePower)
         {
-            // fmax/fmin rather than clamp: a NaN ratio (both powers overflowed) lands on a limit.
+            // Written so that a NaN ratio (both powers overflowed) lands on the lower limit.
             const auto ratio = std::sqrt ((dryPower + 1.0e-12f) / (wetPower + 1.0e-12f));
-            const auto target = std::fmin (std::fmax (ratio, minGain), maxGain);
+            const auto target = ratio > maxGain ? maxGain : (ratio >= minGain ? ratio : minGain);
             autoGain += (target - autoGain) * gainCoef;
         }
         return autoGain;
