@@ -18,7 +18,7 @@ struct AutoGain
     float wetPower = 0.0f;
     float autoGain = 1.0f;
 
-    void reset() noexcept
+    void reset () noexcept
     {
         dryPower = 0.0f;
         wetPower = 0.0f;
@@ -40,7 +40,7 @@ struct AutoGain
         dryPower += (pd - dryPower) * envelopeCoef;
         wetPower += (pw - wetPower) * envelopeCoef;
 
-        if (! enabled)
+        if (!enabled)
         {
             autoGain += (1.0f - autoGain) * gainCoef;
         }

@@ -11,7 +11,10 @@
 namespace Characters
 {
 /** Soft rational term mixed into tanh: keeps a little slope at high drive. */
-inline float tape (float u) noexcept { return 0.15f * u / (1.0f + std::abs (u)) + 0.85f * FastMath::tanh (u); }
+inline float tape (float u) noexcept
+{
+    return 0.15f * u / (1.0f + std::abs (u)) + 0.85f * FastMath::tanh (u);
+}
 
 /** tanh biased by 0.35 for even harmonics; offset removed and slope at 0 brought back to 1. */
 struct TubeConstants
@@ -19,7 +22,10 @@ struct TubeConstants
     float bias = std::tanh (0.35f);
     float slope = 1.0f / (1.0f - bias * bias);
 };
-inline float tube (float u, const TubeConstants& k) noexcept { return (FastMath::tanh (u + 0.35f) - k.bias) * k.slope; }
+inline float tube (float u, const TubeConstants& k) noexcept
+{
+    return (FastMath::tanh (u + 0.35f) - k.bias) * k.slope;
+}
 
 /** Harder knee than tanh, odd symmetric. */
 inline float transistor (float u) noexcept

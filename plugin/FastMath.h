@@ -31,7 +31,8 @@ inline float exp (float x) noexcept
     p = p * r + 5.0000001201e-1f;
     const auto expR = p * r * r + r + 1.0f;
 
-    const auto scale = std::bit_cast<float> (static_cast<std::int32_t> ((static_cast<std::int32_t> (n) + 127) << 23));
+    const auto scale =
+        std::bit_cast<float> (static_cast<std::int32_t> ((static_cast<std::int32_t> (n) + 127) << 23));
     return expR * scale;
 }
 

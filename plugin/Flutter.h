@@ -11,15 +11,12 @@ class TapeFlutter
 {
 public:
     /** Seeds the drift from the system, so that two instances wobble differently. */
-    TapeFlutter();
+    TapeFlutter ();
 
     /** Writes the delay of each of the next numSamples samples into delays and advances the state.
         flutterAmount is 0..1; with 0 every delay is exactly baseDelaySamples. */
-    void computeDelays (float* delays,
-                        int numSamples,
-                        int baseDelaySamples,
-                        float flutterAmount,
-                        double sampleRate) noexcept;
+    void computeDelays (
+        float* delays, int numSamples, int baseDelaySamples, float flutterAmount, double sampleRate) noexcept;
 
     static constexpr double wowHz = 0.55;
     static constexpr double flutterHz = 6.8;
@@ -33,5 +30,5 @@ public:
     juce::Random random;
 
 private:
-    float nextWander() noexcept;
+    float nextWander () noexcept;
 };

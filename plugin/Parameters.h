@@ -18,7 +18,7 @@ inline constexpr const char* mix = "mix";
 inline constexpr const char* out = "out";
 
 /** The order in which the host enumerates them. */
-inline constexpr std::array<const char*, 8> hostOrder { bypass, type, drive, tone, flutter, autogain, mix, out };
+inline constexpr std::array<const char*, 8> hostOrder{bypass, type, drive, tone, flutter, autogain, mix, out};
 } // namespace ParamID
 
 /** The saturation characters, as indices of the "type" choice. */
@@ -34,7 +34,10 @@ enum class Character
 namespace RawValue
 {
 /** A two-choice switch counts as on above 0.5. */
-inline bool isOn (float raw) noexcept { return raw > 0.5f; }
+inline bool isOn (float raw) noexcept
+{
+    return raw > 0.5f;
+}
 
 /** The rounded "type" index; anything outside 1..3 sounds like "Tape". */
 inline Character toCharacter (float raw) noexcept

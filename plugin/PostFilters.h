@@ -16,10 +16,10 @@ class PostFilters
 public:
     static constexpr size_t numChannels = 2;
 
-    PostFilters();
+    PostFilters ();
 
     /** Clears the DC blocker and every filter state. */
-    void reset() noexcept;
+    void reset () noexcept;
 
     /** True when the character changed, drive moved by more than 0.5 dB or the tone fraction by
         more than 0.005 since the last design. */
@@ -29,21 +29,22 @@ public:
     void setupFilters (double sampleRate, Character character, float driveDb, float toneFraction) noexcept;
 
     /** Forgets the last design so that the next needsRedesign() answers true. */
-    void invalidateDesign() noexcept;
+    void invalidateDesign () noexcept;
 
     /** Runs a block of channel ch through the chain in place: DC blocker, the character's filters,
         then the tilt. The tilt only runs when asked for, so its states stay frozen near the tone
         centre. Whole-block loops keep each filter's coefficients and state in registers. */
-    void processBlock (size_t ch, float* samples, int numSamples, Character character, bool tiltActive) noexcept;
+    void processBlock (
+        size_t ch, float* samples, int numSamples, Character character, bool tiltActive) noexcept;
 
     /** The cutoff the low-pass is designed for, in Hz. */
     static double lowPassCutoffHz (double sampleRate, Character character, float driveDb) noexcept;
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    const Coefficients& headBumpCoefficients() const noexcept { return *headBumpCoefs; }
-    const Coefficients& lowPassCoefficients() const noexcept { return *lowPassCoefs; }
-    const Coefficients& toneLowCoefficients() const noexcept { return *toneLowCoefs; }
-    const Coefficients& toneHighCoefficients() const noexcept { return *toneHighCoefs; }
+    const Coefficients& headBumpCoefficients () const noexcept { return *headBumpCoefs; }
+    const Coefficients& lowPassCoefficients () const noexcept { return *lowPassCoefs; }
+    const Coefficients& toneLowCoefficients () const noexcept { return *toneLowCoefs; }
+    const Coefficients& toneHighCoefficients () const noexcept { return *toneHighCoefs; }
 
     int lastType = -1;
     float lastDrive = -999.0f;
@@ -52,7 +53,7 @@ public:
 private:
     static constexpr float dcPole = 0.9995f;
 
-    std::array<float, numChannels> dcX1 {}, dcY1 {};
+    std::array<float, numChannels> dcX1{}, dcY1{};
 
     // One coefficient set per role, shared by the role's two channel filters.
     Coefficients::Ptr headBumpCoefs, lowPassCoefs, toneLowCoefs, toneHighCoefs;

@@ -12,9 +12,9 @@ struct PublishedLevels
     static constexpr float floorDb = -100.0f;
     static constexpr float meterFallDbPerBlock = 1.5f;
 
-    std::atomic<float> driveLevel { 0.0f };       // input peak x drive gain: how hard the curve is hit
-    std::atomic<float> outputLevelDb { floorDb }; // output peak with a falling hold
-    std::atomic<float> autoGainDb { 0.0f };       // the auto-gain correction
+    std::atomic<float> driveLevel{0.0f};       // input peak x drive gain: how hard the curve is hit
+    std::atomic<float> outputLevelDb{floorDb}; // output peak with a falling hold
+    std::atomic<float> autoGainDb{0.0f};       // the auto-gain correction
 
     /** Audio thread, end of block. The meter rises at once and falls 1.5 dB per block. */
     void publish (float inputPeak, float outputPeak, float autoGain, float driveDb, bool bypassed) noexcept

@@ -9,10 +9,13 @@ namespace
 constexpr int numChannels = 2;
 constexpr size_t oversamplingFactorLog2 = 2; // 4x
 
-float driveGain (float driveDb) noexcept { return juce::Decibels::decibelsToGain (driveDb); }
+float driveGain (float driveDb) noexcept
+{
+    return juce::Decibels::decibelsToGain (driveDb);
+}
 } // namespace
 
-SaturationEngine::SaturationEngine() = default;
+SaturationEngine::SaturationEngine () = default;
 
 void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings)
 {
@@ -30,15 +33,15 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
 
     baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
-    latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
+    latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples ());
 
     for (auto& ring : flutterRing)
         ring.fill (0.0f);
     for (auto& ring : dryRing)
         ring.fill (0.0f);
-    postFilters.reset();
+    postFilters.reset ();
 
-    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != preparedBlockSize)
+    if (dryBuffer.getNumChannels () != numChannels || dryBuffer.getNumSamples () != preparedBlockSize)
         dryBuffer.setSize (numChannels, preparedBlockSize);
     wetDelays.assign (static_cast<size_t> (preparedBlockSize), 0.0f);
 
@@ -46,8 +49,8 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
 
     flutterWritePos = 0;
     dryWritePos = 0;
-    postFilters.invalidateDesign(); // the first block designs once more
-    autoGain.reset();
+    postFilters.invalidateDesign (); // the first block designs once more
+    autoGain.reset ();
 
     driveSmoother.reset (sampleRate, rampSeconds);
     driveSmoother.setCurrentAndTargetValue (driveGain (settings.driveDb));
@@ -61,13 +64,14 @@ void SaturationEngine::setupFilters (const BlockSettings& settings) noexcept
     ++filterDesignCount;
 }
 
-BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept
+BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
+                                       const BlockSettings& settings) noexcept
 {
-    jassert (oversampler != nullptr && buffer.getNumChannels() >= numChannels);
-    if (oversampler == nullptr || buffer.getNumChannels() < numChannels)
+    jassert (oversampler != nullptr && buffer.getNumChannels () >= numChannels);
+    if (oversampler == nullptr || buffer.getNumChannels () < numChannels)
         return {};
 
-    const auto n = buffer.getNumSamples();
+    const auto n = buffer.getNumSamples ();
 
     if (postFilters.needsRedesign (settings.character, settings.driveDb, settings.toneFraction))
         setupFilters (settings);
@@ -76,9 +80,9 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer, const B
     auto* ch1 = buffer.getWritePointer (1);
 
     // Longer than announced: grow (this block only may allocate).
-    if (dryBuffer.getNumSamples() < n)
+    if (dryBuffer.getNumSamples () < n)
         dryBuffer.setSize (numChannels, n, false, false, true);
-    if (wetDelays.size() < static_cast<size_t> (n))
+    if (wetDelays.size () < static_cast<size_t> (n))
         wetDelays.resize (static_cast<size_t> (n));
     auto* dry0 = dryBuffer.getWritePointer (0);
     auto* dry1 = dryBuffer.getWritePointer (1);
@@ -91,7 +95,7 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer, const B
     }
 
     const auto flutterAmount = settings.character == Character::tape ? settings.flutterAmount : 0.0f;
-    flutter.computeDelays (wetDelays.data(), n, baseDelaySamples, flutterAmount, sampleRate);
+    flutter.computeDelays (wetDelays.data (), n, baseDelaySamples, flutterAmount, sampleRate);
     levels.inputPeak = runDelayLines (ch0, ch1, dry0, dry1, n);
 
     if (n > preparedBlockSize)
@@ -102,12 +106,12 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer, const B
 
     // Drive ramp: linear in gain over 50 ms, followed inside the block at the oversampled rate.
     driveSmoother.setTargetValue (driveGain (settings.driveDb));
-    const auto gStart = driveSmoother.getCurrentValue();
+    const auto gStart = driveSmoother.getCurrentValue ();
     const auto gEnd = driveSmoother.skip (n);
 
     auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
     auto upsampled = oversampler->processSamplesUp (block);
-    const auto numUpsampled = static_cast<int> (upsampled.getNumSamples());
+    const auto numUpsampled = static_cast<int> (upsampled.getNumSamples ());
     for (size_t ch = 0; ch < numChannels; ++ch)
         Characters::apply (settings.character, upsampled.getChannelPointer (ch), numUpsampled, gStart, gEnd);
     oversampler->processSamplesDown (block);
@@ -117,7 +121,8 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer, const B
     return levels;
 }
 
-float SaturationEngine::runDelayLines (float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept
+float SaturationEngine::runDelayLines (
+    float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept
 {
     auto& dryRing0 = dryRing[0];
     auto& dryRing1 = dryRing[1];
@@ -147,7 +152,7 @@ float SaturationEngine::runDelayLines (float* ch0, float* ch1, float* dry0, floa
         ch0[i] = wetRing0[ka] + frac * (wetRing0[kb] - wetRing0[ka]);
         ch1[i] = wetRing1[ka] + frac * (wetRing1[kb] - wetRing1[ka]);
 
-        peak = std::max ({ peak, std::abs (x0), std::abs (x1) });
+        peak = std::max ({peak, std::abs (x0), std::abs (x1)});
 
         flutterWritePos = (flutterWritePos + 1) & ringMask;
         dryWritePos = (dryWritePos + 1) & ringMask;
@@ -175,7 +180,7 @@ float SaturationEngine::runPostStage (float* ch0,
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto m = mixSmoother.getNextValue();
+        const auto m = mixSmoother.getNextValue ();
         const auto w0 = ch0[i], w1 = ch1[i];
         const auto g = autoGain.process (dry0[i], dry1[i], w0, w1, settings.autoGainOn);
 
@@ -192,7 +197,7 @@ float SaturationEngine::runPostStage (float* ch0,
         }
         ch0[i] = out0;
         ch1[i] = out1;
-        peak = std::max ({ peak, std::abs (out0), std::abs (out1) });
+        peak = std::max ({peak, std::abs (out0), std::abs (out1)});
     }
     return peak;
 }

@@ -8,13 +8,19 @@ using namespace testing_support;
 namespace
 {
 // The curves in double precision, written out independently of the engine.
-double tapeRef (double u) { return 0.15 * u / (1.0 + std::abs (u)) + 0.85 * std::tanh (u); }
+double tapeRef (double u)
+{
+    return 0.15 * u / (1.0 + std::abs (u)) + 0.85 * std::tanh (u);
+}
 double tubeRef (double u)
 {
     const auto t = std::tanh (0.35);
     return (std::tanh (u + 0.35) - t) / (1.0 - t * t);
 }
-double transistorRef (double u) { return u / std::pow (1.0 + std::pow (u, 4.0), 0.25); }
+double transistorRef (double u)
+{
+    return u / std::pow (1.0 + std::pow (u, 4.0), 0.25);
+}
 double fuzzRef (double u)
 {
     const auto v = 3.0 * u;
@@ -31,10 +37,10 @@ struct CurveCase
 };
 
 const CurveCase curves[] = {
-    { Character::tape, "Tape", tapeRef, 1.0, 1.0, -1.0 },
-    { Character::tube, "Tube", tubeRef, 1.0, 0.7483, -1.5069 },
-    { Character::transistor, "Transistor", transistorRef, 1.0, 1.0, -1.0 },
-    { Character::fuzz, "Fuzz", fuzzRef, 5.208, 1.0, -0.8847 },
+    {Character::tape, "Tape", tapeRef, 1.0, 1.0, -1.0},
+    {Character::tube, "Tube", tubeRef, 1.0, 0.7483, -1.5069},
+    {Character::transistor, "Transistor", transistorRef, 1.0, 1.0, -1.0},
+    {Character::fuzz, "Fuzz", fuzzRef, 5.208, 1.0, -0.8847},
 };
 
 /** One sample through the engine's curve at a fixed gain. */
@@ -50,7 +56,8 @@ TEST (Characters, curvesMatchTheirFormulasWithinFloatPrecision)
     for (const auto& c : curves)
     {
         for (double u = -50.0; u <= 50.0; u += 0.01953125)
-            ASSERT_NEAR (shapeOne (c.character, (float) u), c.reference ((float) u), 3.0e-6) << c.name << " at " << u;
+            ASSERT_NEAR (shapeOne (c.character, (float) u), c.reference ((float) u), 3.0e-6)
+                << c.name << " at " << u;
         EXPECT_EQ (shapeOne (c.character, 0.0f), 0.0f) << c.name;
         EXPECT_EQ (shapeOne (c.character, 0.0f, 63.1f), 0.0f) << c.name;
     }
@@ -73,7 +80,7 @@ TEST (Characters, driveGainRampsLinearlyAcrossTheBlockAtTheOversampledRate)
     // Fed with ones, the output is curve(g(k)): invert the unit-slope Transistor curve at low gain.
     constexpr int n = 64;
     std::vector<float> ones (n, 1.0e-3f);
-    Characters::apply (Character::transistor, ones.data(), n, 1.0f, 3.0f);
+    Characters::apply (Character::transistor, ones.data (), n, 1.0f, 3.0f);
     for (int k = 0; k < n; ++k)
     {
         const double g = 1.0 + 2.0 * k / n;
@@ -83,14 +90,14 @@ TEST (Characters, driveGainRampsLinearlyAcrossTheBlockAtTheOversampledRate)
 
 TEST (Characters, driveJumpBecomesA50msRampAndReversesFromWhereItGot)
 {
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    for (const auto rate : {44100.0, 48000.0, 96000.0})
     {
         SaturationProcessor p;
         set (p, ParamID::drive, 0.0f);
         p.prepareToPlay (rate, 100);
         const auto rampLength = (int) std::floor (rate * 0.05);
         const auto top = std::pow (10.0, 36.0 / 20.0);
-        const auto silence = Stereo { std::vector<float> (100), std::vector<float> (100) };
+        const auto silence = Stereo{std::vector<float> (100), std::vector<float> (100)};
 
         set (p, ParamID::drive, 36.0f);
         int done = 0;
@@ -99,16 +106,19 @@ TEST (Characters, driveJumpBecomesA50msRampAndReversesFromWhereItGot)
             process (p, silence, 100);
             done += 100;
             const auto expected = 1.0 + (top - 1.0) * done / rampLength;
-            ASSERT_NEAR (p.getEngine().getDriveSmoother().getCurrentValue(), expected, 1.0e-3 * top) << rate;
+            ASSERT_NEAR (p.getEngine ().getDriveSmoother ().getCurrentValue (), expected, 1.0e-3 * top)
+                << rate;
         }
 
         // Back to 0 dB mid-ramp: a new full-length ramp from the value reached.
-        const double reached = p.getEngine().getDriveSmoother().getCurrentValue();
+        const double reached = p.getEngine ().getDriveSmoother ().getCurrentValue ();
         set (p, ParamID::drive, 0.0f);
         process (p, silence, 100);
-        EXPECT_NEAR (p.getEngine().getDriveSmoother().getCurrentValue(), reached + (1.0 - reached) * 100 / rampLength, 1.0e-3 * top);
+        EXPECT_NEAR (p.getEngine ().getDriveSmoother ().getCurrentValue (),
+                     reached + (1.0 - reached) * 100 / rampLength,
+                     1.0e-3 * top);
         for (int i = 0; i < rampLength / 100 + 1; ++i)
             process (p, silence, 100);
-        EXPECT_FLOAT_EQ (p.getEngine().getDriveSmoother().getCurrentValue(), 1.0f);
+        EXPECT_FLOAT_EQ (p.getEngine ().getDriveSmoother ().getCurrentValue (), 1.0f);
     }
 }

@@ -29,8 +29,8 @@ TEST (AutoGain, settlesToTheLevelRatioWithinItsLimits)
     {
         float wetRatio, expected;
     };
-    for (const auto& c : { Case { 2.0f, 0.5f }, Case { 0.5f, 2.0f }, Case { 0.01f, 2.0f }, Case { 100.0f, 0.03f },
-                           Case { 1.0f, 1.0f } })
+    for (const auto& c :
+         {Case{2.0f, 0.5f}, Case{0.5f, 2.0f}, Case{0.01f, 2.0f}, Case{100.0f, 0.03f}, Case{1.0f, 1.0f}})
     {
         AutoGain gain;
         EXPECT_NEAR (run (gain, 6.0, 0.3f, c.wetRatio, true), c.expected, 1.0e-3 * c.expected) << c.wetRatio;
@@ -42,7 +42,7 @@ TEST (AutoGain, followsWithA250msTimeConstantOnceTheEnvelopesSettle)
     // With both envelopes already settled, the factor approaches 0.5 as 1 - 0.5 (1 - e^(-t / 250 ms)).
     AutoGain gain;
     run (gain, 4.0, 0.3f, 1.0f, true); // envelopes settled at equal levels, factor 1
-    gain.dryPower *= 0.25f;             // jump the dry side a quarter: ratio 0.5 at once
+    gain.dryPower *= 0.25f;            // jump the dry side a quarter: ratio 0.5 at once
     // Keep feeding dry at half the wet level, so the envelope stays where it was put.
     const auto after = run (gain, 0.25, 0.15f, 2.0f, true);
     EXPECT_NEAR (after, 0.5f + 0.5f * std::exp (-1.0f), 0.01f);
@@ -70,9 +70,9 @@ TEST (Mix, zeroMixIsTheAlignedDryTimesTheOutputGainUnlikeBypass)
     p.prepareToPlay (rate, 128);
     const auto input = noise (4096, 0.5f, 21);
     const auto output = process (p, input, 128);
-    const auto latency = p.getLatencySamples();
+    const auto latency = p.getLatencySamples ();
     const auto gain = std::pow (10.0, -6.0 / 20.0);
-    for (size_t i = (size_t) latency; i < output.left.size(); ++i)
+    for (size_t i = (size_t) latency; i < output.left.size (); ++i)
         ASSERT_NEAR (output.left[i], gain * input.left[i - (size_t) latency], 1.0e-6) << i;
 }
 
@@ -82,11 +82,11 @@ TEST (Mix, aStepBecomesAStraight50msRamp)
     set (p, ParamID::mix, 0.0f);
     p.prepareToPlay (rate, 100);
     set (p, ParamID::mix, 100.0f);
-    const Stereo silence { std::vector<float> (100), std::vector<float> (100) };
+    const Stereo silence{std::vector<float> (100), std::vector<float> (100)};
     for (int done = 100; done <= 2400; done += 100)
     {
         process (p, silence, 100);
-        ASSERT_NEAR (p.getEngine().getMixSmoother().getCurrentValue(), done / 2400.0, 1.0e-4) << done;
+        ASSERT_NEAR (p.getEngine ().getMixSmoother ().getCurrentValue (), done / 2400.0, 1.0e-4) << done;
     }
 }
 

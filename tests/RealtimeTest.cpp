@@ -18,33 +18,54 @@ void* allocate (std::size_t size)
         ++allocationCount;
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
-    throw std::bad_alloc();
+    throw std::bad_alloc ();
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     if (countingAllocations)
         ++allocationCount;
     return std::malloc (size == 0 ? 1 : size);
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 using namespace testing_support;
 
 namespace
 {
-long countAllocationsWhile (const std::function<void()>& work)
+long countAllocationsWhile (const std::function<void ()>& work)
 {
     allocationCount = 0;
     countingAllocations = true;
-    work();
+    work ();
     countingAllocations = false;
     return allocationCount;
 }
@@ -52,7 +73,7 @@ long countAllocationsWhile (const std::function<void()>& work)
 
 TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
 {
-    for (const auto blockSize : { 64, 512 })
+    for (const auto blockSize : {64, 512})
     {
         SaturationProcessor p;
         p.prepareToPlay (48000.0, blockSize);
@@ -76,12 +97,12 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+                    buffer.setSample (ch, i, random.nextFloat () - 0.5f);
 
             allocations += countAllocationsWhile ([&] { p.processBlock (buffer, midi); });
         }
         EXPECT_EQ (allocations, 0) << "block size " << blockSize;
-        EXPECT_GT (p.getEngine().getFilterDesignCount(), 100); // redesigns did happen
+        EXPECT_GT (p.getEngine ().getFilterDesignCount (), 100); // redesigns did happen
     }
 }
 

@@ -8,7 +8,7 @@
 /** The renderer's command line: an optional input file, an output file and parameter settings. */
 struct RenderOptions
 {
-    juce::File input;             // none: render the built-in demo
+    juce::File input; // none: render the built-in demo
     juce::File output;
     std::map<juce::String, juce::String> settings; // parameter ID -> value or choice name, as typed
     bool showHelp = false;
@@ -21,4 +21,4 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
     a choice name or index for a choice parameter. Returns an error message when it does not fit. */
 std::optional<juce::String> applySetting (juce::RangedAudioParameter& parameter, const juce::String& typed);
 
-juce::String renderUsage();
+juce::String renderUsage ();
