@@ -15,15 +15,15 @@ constexpr double blockSeconds = blockSize / sampleRate;
 void fillNoise (juce::AudioBuffer<float>& buffer)
 {
     juce::Random random (1);
-    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
-        for (int i = 0; i < buffer.getNumSamples (); ++i)
-            buffer.setSample (ch, i, 0.5f * (random.nextFloat () - 0.5f));
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.5f * (random.nextFloat() - 0.5f));
 }
 
 void setRealtimeFactor (benchmark::State& state)
 {
     state.counters["realtime_x"] =
-        benchmark::Counter (blockSeconds * (double) state.iterations (), benchmark::Counter::kIsRate);
+        benchmark::Counter (blockSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void bareOversampler (benchmark::State& state)
@@ -44,7 +44,7 @@ void bareOversampler (benchmark::State& state)
         auto up = oversampler.processSamplesUp (block);
         benchmark::DoNotOptimize (up.getChannelPointer (0));
         oversampler.processSamplesDown (block);
-        benchmark::ClobberMemory ();
+        benchmark::ClobberMemory();
     }
     setRealtimeFactor (state);
 }
@@ -72,7 +72,7 @@ void processBlock (benchmark::State& state)
     {
         buffer.makeCopyOf (source, true);
         processor.processBlock (buffer, midi);
-        benchmark::ClobberMemory ();
+        benchmark::ClobberMemory();
     }
     setRealtimeFactor (state);
 }
@@ -86,21 +86,21 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name ()] = run.GetAdjustedCPUTime ();
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
 
-    void Finalize () override
+    void Finalize() override
     {
-        ConsoleReporter::Finalize ();
+        ConsoleReporter::Finalize();
         const auto floor = times.find ("bareOversampler");
-        if (floor == times.end ())
+        if (floor == times.end())
             return;
         std::printf ("\ncost relative to the bare 4x oversampler (up + down, stereo, %d samples at %g Hz):\n",
                      blockSize,
                      sampleRate);
         for (const auto& [name, time] : times)
             std::printf ("  %-28s %6.0fx realtime   %.2f x oversampler\n",
-                         name.c_str (),
+                         name.c_str(),
                          blockSeconds / (time * 1.0e-9),
                          time / floor->second);
     }
@@ -120,6 +120,6 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown ();
+    benchmark::Shutdown();
     return 0;
 }

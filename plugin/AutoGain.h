@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 /** Matches the loudness of the processed signal to the dry signal: one-pole power envelopes
     (400 ms) of both, and a correction factor that glides (250 ms) towards their ratio, limited to
     0.03..2.0. It holds through silence and glides back to unity when switched off.
-    Real-time safe: plain arithmetic on a few floats. */
+    Real-time safe after prepare(). */
 struct AutoGain
 {
     static constexpr float envelopeSeconds = 0.4f;
@@ -18,7 +19,7 @@ struct AutoGain
     float wetPower = 0.0f;
     float autoGain = 1.0f;
 
-    void reset () noexcept
+    void reset() noexcept
     {
         dryPower = 0.0f;
         wetPower = 0.0f;
@@ -32,29 +33,23 @@ struct AutoGain
         gainCoef = 1.0f - std::exp (-1.0f / (gainSeconds * sampleRate));
     }
 
-    /** Tracks one stereo sample pair and returns the factor to apply to the wet signal. */
-    float process (float dry0, float dry1, float wet0, float wet1, bool enabled) noexcept
-    {
-        const auto pd = 0.5f * (dry0 * dry0 + dry1 * dry1);
-        const auto pw = 0.5f * (wet0 * wet0 + wet1 * wet1);
-        dryPower += (pd - dryPower) * envelopeCoef;
-        wetPower += (pw - wetPower) * envelopeCoef;
+    /** Sizes the scratch space for blocks of up to maxBlockSize samples (allocates). */
+    void prepare (int maxBlockSize);
 
-        if (!enabled)
-        {
-            autoGain += (1.0f - autoGain) * gainCoef;
-        }
-        else if (dryPower > silencePower)
-        {
-            // Written so that a NaN ratio (both powers overflowed) lands on the lower limit.
-            const auto ratio = std::sqrt ((dryPower + 1.0e-12f) / (wetPower + 1.0e-12f));
-            const auto target = ratio > maxGain ? maxGain : (ratio >= minGain ? ratio : minGain);
-            autoGain += (target - autoGain) * gainCoef;
-        }
-        return autoGain;
-    }
+    /** Tracks a block of stereo dry and wet samples and writes the factor to apply to each wet
+        sample into gains. Same arithmetic as sample by sample, but the square roots and divisions
+        run as one vectorised pass between the two recursions. A block longer than prepared may
+        allocate. */
+    void process (const float* dry0,
+                  const float* dry1,
+                  const float* wet0,
+                  const float* wet1,
+                  float* gains,
+                  int numSamples,
+                  bool enabled) noexcept;
 
 private:
     float envelopeCoef = 0.0f;
     float gainCoef = 0.0f;
+    std::vector<float> dryTrace, wetTrace; // the envelopes at every sample of the block
 };

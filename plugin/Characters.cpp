@@ -4,8 +4,10 @@ namespace Characters
 {
 namespace
 {
+// Always inlined, so that each clone below compiles the loop for its own instruction set.
 template <typename Curve>
-void shape (float* samples, int numSamples, float gStart, float gEnd, Curve curve) noexcept
+[[gnu::always_inline]] inline void
+    shape (float* samples, int numSamples, float gStart, float gEnd, Curve curve) noexcept
 {
     const auto gDelta = gEnd - gStart;
     const auto length = static_cast<float> (numSamples);
@@ -16,6 +18,35 @@ void shape (float* samples, int numSamples, float gStart, float gEnd, Curve curv
         samples[k] = curve (g * samples[k]);
     }
 }
+// Each character gets its own loop, compiled twice: for AVX2 (eight lanes) and for the baseline
+// (four), picked at load time. Without FMA contraction both give bit-identical results.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#define KLEV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define KLEV_VECTOR_CLONES
+#endif
+
+KLEV_VECTOR_CLONES void shapeTape (float* samples, int numSamples, float gStart, float gEnd) noexcept
+{
+    shape (samples, numSamples, gStart, gEnd, [] (float u) { return tape (u); });
+}
+
+KLEV_VECTOR_CLONES void shapeTube (float* samples, int numSamples, float gStart, float gEnd) noexcept
+{
+    const TubeConstants k;
+    shape (samples, numSamples, gStart, gEnd, [&k] (float u) { return tube (u, k); });
+}
+
+KLEV_VECTOR_CLONES void shapeTransistor (float* samples, int numSamples, float gStart, float gEnd) noexcept
+{
+    shape (samples, numSamples, gStart, gEnd, [] (float u) { return transistor (u); });
+}
+
+KLEV_VECTOR_CLONES void shapeFuzz (float* samples, int numSamples, float gStart, float gEnd) noexcept
+{
+    const FuzzConstants k;
+    shape (samples, numSamples, gStart, gEnd, [&k] (float u) { return fuzz (u, k); });
+}
 } // namespace
 
 void apply (Character character, float* samples, int numSamples, float gStart, float gEnd) noexcept
@@ -23,23 +54,17 @@ void apply (Character character, float* samples, int numSamples, float gStart, f
     switch (character)
     {
         case Character::tube:
-        {
-            const TubeConstants k;
-            shape (samples, numSamples, gStart, gEnd, [&k] (float u) { return tube (u, k); });
+            shapeTube (samples, numSamples, gStart, gEnd);
             break;
-        }
         case Character::transistor:
-            shape (samples, numSamples, gStart, gEnd, [] (float u) { return transistor (u); });
+            shapeTransistor (samples, numSamples, gStart, gEnd);
             break;
         case Character::fuzz:
-        {
-            const FuzzConstants k;
-            shape (samples, numSamples, gStart, gEnd, [&k] (float u) { return fuzz (u, k); });
+            shapeFuzz (samples, numSamples, gStart, gEnd);
             break;
-        }
         case Character::tape:
         default:
-            shape (samples, numSamples, gStart, gEnd, [] (float u) { return tape (u); });
+            shapeTape (samples, numSamples, gStart, gEnd);
             break;
     }
 }

@@ -25,7 +25,7 @@ struct Rotor
     {
     }
 
-    double next () noexcept
+    double next() noexcept
     {
         const auto s1 = s * dc + c * ds;
         c = c * dc - s * ds;
@@ -37,12 +37,12 @@ struct Rotor
 };
 } // namespace
 
-TapeFlutter::TapeFlutter ()
+TapeFlutter::TapeFlutter()
 {
-    random.setSeedRandomly ();
+    random.setSeedRandomly();
 }
 
-float TapeFlutter::nextWander () noexcept
+float TapeFlutter::nextWander() noexcept
 {
     if (wanderCounter < samplesPerDriftTarget - 1)
     {
@@ -50,7 +50,7 @@ float TapeFlutter::nextWander () noexcept
     }
     else
     {
-        wanderTarget = 2.0f * random.nextFloat () - 1.0f;
+        wanderTarget = 2.0f * random.nextFloat() - 1.0f;
         wanderCounter = 0;
     }
     wander += (wanderTarget - wander) * 0.0005f;
@@ -72,7 +72,7 @@ void TapeFlutter::computeDelays (
         // Depth 0: the delay is exactly the base, but the transport keeps moving.
         for (int i = 0; i < numSamples; ++i)
         {
-            nextWander ();
+            nextWander();
             wowPhase = advancePhase (wowPhase, wowIncrement);
             flutterPhase = advancePhase (flutterPhase, flutterIncrement);
             delays[i] = base;
@@ -84,12 +84,12 @@ void TapeFlutter::computeDelays (
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto drift = nextWander ();
+        const auto drift = nextWander();
         wowPhase = advancePhase (wowPhase, wowIncrement);
         flutterPhase = advancePhase (flutterPhase, flutterIncrement);
 
-        const auto wow = 0.3f * drift + 0.7f * static_cast<float> (wowSine.next ());
-        const auto flut = static_cast<float> (flutterSine.next ());
+        const auto wow = 0.3f * drift + 0.7f * static_cast<float> (wowSine.next());
+        const auto flut = static_cast<float> (flutterSine.next());
         delays[i] = (wow * wowDepth + flut * flutterDepth) + base;
     }
 }

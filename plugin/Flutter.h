@@ -11,7 +11,7 @@ class TapeFlutter
 {
 public:
     /** Seeds the drift from the system, so that two instances wobble differently. */
-    TapeFlutter ();
+    TapeFlutter();
 
     /** Writes the delay of each of the next numSamples samples into delays and advances the state.
         flutterAmount is 0..1; with 0 every delay is exactly baseDelaySamples. */
@@ -30,5 +30,5 @@ public:
     juce::Random random;
 
 private:
-    float nextWander () noexcept;
+    float nextWander() noexcept;
 };

@@ -1,12 +1,12 @@
 #include "plugin/Parameters.h"
 #include "plugin/Processor.h"
 
-juce::AudioProcessorValueTreeState::ParameterLayout SaturationProcessor::layout ()
+juce::AudioProcessorValueTreeState::ParameterLayout SaturationProcessor::layout()
 {
     constexpr int versionHint = 1;
 
     auto floatAttributes = [] (const char* label)
-    { return juce::AudioParameterFloatAttributes ().withLabel (label); };
+    { return juce::AudioParameterFloatAttributes().withLabel (label); };
 
     auto floatParam = [&] (const char* id,
                            const char* name,

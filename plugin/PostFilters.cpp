@@ -13,17 +13,17 @@ constexpr float toneQ = 0.6f;
 constexpr float toneRangeDb = 6.0f;
 constexpr float maxDriveDb = 36.0f;
 
-juce::dsp::IIR::Coefficients<float>::Ptr makeFlat ()
+juce::dsp::IIR::Coefficients<float>::Ptr makeFlat()
 {
     return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 } // namespace
 
-PostFilters::PostFilters ()
-    : headBumpCoefs (makeFlat ())
-    , lowPassCoefs (makeFlat ())
-    , toneLowCoefs (makeFlat ())
-    , toneHighCoefs (makeFlat ())
+PostFilters::PostFilters()
+    : headBumpCoefs (makeFlat())
+    , lowPassCoefs (makeFlat())
+    , toneLowCoefs (makeFlat())
+    , toneHighCoefs (makeFlat())
 {
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
@@ -32,19 +32,19 @@ PostFilters::PostFilters ()
         toneLow[ch].coefficients = toneLowCoefs;
         toneHigh[ch].coefficients = toneHighCoefs;
     }
-    reset ();
+    reset();
 }
 
-void PostFilters::reset () noexcept
+void PostFilters::reset() noexcept
 {
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         dcX1[ch] = 0.0f;
         dcY1[ch] = 0.0f;
-        headBump[ch].reset ();
-        lowPass[ch].reset ();
-        toneLow[ch].reset ();
-        toneHigh[ch].reset ();
+        headBump[ch].reset();
+        lowPass[ch].reset();
+        toneLow[ch].reset();
+        toneHigh[ch].reset();
     }
 }
 
@@ -54,7 +54,7 @@ bool PostFilters::needsRedesign (Character character, float driveDb, float toneF
            || std::abs (toneFraction - lastTone) > 0.005f;
 }
 
-void PostFilters::invalidateDesign () noexcept
+void PostFilters::invalidateDesign() noexcept
 {
     lastDrive = -999.0f;
     lastTone = -999.0f;

@@ -16,10 +16,10 @@ class PostFilters
 public:
     static constexpr size_t numChannels = 2;
 
-    PostFilters ();
+    PostFilters();
 
     /** Clears the DC blocker and every filter state. */
-    void reset () noexcept;
+    void reset() noexcept;
 
     /** True when the character changed, drive moved by more than 0.5 dB or the tone fraction by
         more than 0.005 since the last design. */
@@ -29,7 +29,7 @@ public:
     void setupFilters (double sampleRate, Character character, float driveDb, float toneFraction) noexcept;
 
     /** Forgets the last design so that the next needsRedesign() answers true. */
-    void invalidateDesign () noexcept;
+    void invalidateDesign() noexcept;
 
     /** Runs a block of channel ch through the chain in place: DC blocker, the character's filters,
         then the tilt. The tilt only runs when asked for, so its states stay frozen near the tone
@@ -41,10 +41,10 @@ public:
     static double lowPassCutoffHz (double sampleRate, Character character, float driveDb) noexcept;
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    const Coefficients& headBumpCoefficients () const noexcept { return *headBumpCoefs; }
-    const Coefficients& lowPassCoefficients () const noexcept { return *lowPassCoefs; }
-    const Coefficients& toneLowCoefficients () const noexcept { return *toneLowCoefs; }
-    const Coefficients& toneHighCoefficients () const noexcept { return *toneHighCoefs; }
+    const Coefficients& headBumpCoefficients() const noexcept { return *headBumpCoefs; }
+    const Coefficients& lowPassCoefficients() const noexcept { return *lowPassCoefs; }
+    const Coefficients& toneLowCoefficients() const noexcept { return *toneLowCoefs; }
+    const Coefficients& toneHighCoefficients() const noexcept { return *toneHighCoefs; }
 
     int lastType = -1;
     float lastDrive = -999.0f;

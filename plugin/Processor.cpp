@@ -12,11 +12,11 @@ std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& parameters, co
 }
 } // namespace
 
-SaturationProcessor::SaturationProcessor ()
-    : juce::AudioProcessor (BusesProperties ()
-                                .withInput ("Input", juce::AudioChannelSet::stereo (), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo (), true))
-    , parameters (*this, nullptr, "KlevSaturation", layout ())
+SaturationProcessor::SaturationProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "KlevSaturation", layout())
     , raw{rawValue (parameters, ParamID::bypass),
           rawValue (parameters, ParamID::type),
           rawValue (parameters, ParamID::drive),
@@ -28,43 +28,43 @@ SaturationProcessor::SaturationProcessor ()
 {
 }
 
-SaturationProcessor::~SaturationProcessor () = default;
+SaturationProcessor::~SaturationProcessor() = default;
 
-const juce::String SaturationProcessor::getName () const
+const juce::String SaturationProcessor::getName() const
 {
     return "Klev Saturation";
 }
 
-BlockSettings SaturationProcessor::readSettings () const noexcept
+BlockSettings SaturationProcessor::readSettings() const noexcept
 {
     BlockSettings s;
-    s.character = RawValue::toCharacter (raw.type->load ());
-    s.driveDb = raw.drive->load ();
-    s.toneFraction = raw.tone->load () * 0.01f;
-    s.flutterAmount = raw.flutter->load () * 0.01f;
-    s.bypassed = RawValue::isOn (raw.bypass->load ());
-    s.autoGainOn = RawValue::isOn (raw.autogain->load ());
-    s.mixFraction = raw.mix->load () * 0.01f;
-    s.outputDb = raw.out->load ();
+    s.character = RawValue::toCharacter (raw.type->load());
+    s.driveDb = raw.drive->load();
+    s.toneFraction = raw.tone->load() * 0.01f;
+    s.flutterAmount = raw.flutter->load() * 0.01f;
+    s.bypassed = RawValue::isOn (raw.bypass->load());
+    s.autoGainOn = RawValue::isOn (raw.autogain->load());
+    s.mixFraction = raw.mix->load() * 0.01f;
+    s.outputDb = raw.out->load();
     return s;
 }
 
 void SaturationProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    engine.prepare (sampleRate, samplesPerBlock, readSettings ());
-    setLatencySamples (engine.getLatencySamples ()); // tells listeners only when it changed
+    engine.prepare (sampleRate, samplesPerBlock, readSettings());
+    setLatencySamples (engine.getLatencySamples()); // tells listeners only when it changed
 }
 
-void SaturationProcessor::releaseResources () {}
+void SaturationProcessor::releaseResources() {}
 
 void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (getTotalNumInputChannels () == 1 && buffer.getNumSamples () > 0 && buffer.getNumChannels () > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples ());
+    if (getTotalNumInputChannels() == 1 && buffer.getNumSamples() > 0 && buffer.getNumChannels() > 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 
-    const auto settings = readSettings ();
+    const auto settings = readSettings();
     const auto levels = engine.process (buffer, settings);
     published.publish (levels.inputPeak,
                        levels.outputPeak,
@@ -73,34 +73,34 @@ void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                        settings.bypassed);
 }
 
-double SaturationProcessor::getTailLengthSeconds () const
+double SaturationProcessor::getTailLengthSeconds() const
 {
     return 0.0;
 }
-bool SaturationProcessor::acceptsMidi () const
+bool SaturationProcessor::acceptsMidi() const
 {
     return false;
 }
-bool SaturationProcessor::producesMidi () const
+bool SaturationProcessor::producesMidi() const
 {
     return false;
 }
 
-juce::AudioProcessorEditor* SaturationProcessor::createEditor ()
+juce::AudioProcessorEditor* SaturationProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool SaturationProcessor::hasEditor () const
+bool SaturationProcessor::hasEditor() const
 {
     return true;
 }
 
-int SaturationProcessor::getNumPrograms ()
+int SaturationProcessor::getNumPrograms()
 {
     return 1;
 }
-int SaturationProcessor::getCurrentProgram ()
+int SaturationProcessor::getCurrentProgram()
 {
     return 0;
 }
@@ -123,10 +123,10 @@ void SaturationProcessor::setStateInformation (const void* data, int sizeInBytes
 
 bool SaturationProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto input = layouts.getMainInputChannelSet ();
-    const auto output = layouts.getMainOutputChannelSet ();
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
 
-    if (output != juce::AudioChannelSet::stereo ())
+    if (output != juce::AudioChannelSet::stereo())
         return false;
-    return input == juce::AudioChannelSet::stereo () || input == juce::AudioChannelSet::mono ();
+    return input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono();
 }

@@ -15,27 +15,27 @@
 class SaturationProcessor final : public juce::AudioProcessor
 {
 public:
-    SaturationProcessor ();
-    ~SaturationProcessor () override;
+    SaturationProcessor();
+    ~SaturationProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout ();
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
-    const juce::String getName () const override;
+    const juce::String getName() const override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources () override;
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds () const override;
-    bool acceptsMidi () const override;
-    bool producesMidi () const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
 
-    juce::AudioProcessorEditor* createEditor () override;
-    bool hasEditor () const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
 
-    int getNumPrograms () override;
-    int getCurrentProgram () override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -46,10 +46,10 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The parameter values as the engine reads them, once per block. */
-    BlockSettings readSettings () const noexcept;
+    BlockSettings readSettings() const noexcept;
 
-    const SaturationEngine& getEngine () const noexcept { return engine; }
-    SaturationEngine& getEngine () noexcept { return engine; }
+    const SaturationEngine& getEngine() const noexcept { return engine; }
+    SaturationEngine& getEngine() noexcept { return engine; }
 
     juce::AudioProcessorValueTreeState parameters;
     PublishedLevels published;

@@ -15,7 +15,7 @@ float driveGain (float driveDb) noexcept
 }
 } // namespace
 
-SaturationEngine::SaturationEngine () = default;
+SaturationEngine::SaturationEngine() = default;
 
 void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings)
 {
@@ -33,24 +33,26 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
 
     baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
-    latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples ());
+    latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
 
     for (auto& ring : flutterRing)
         ring.fill (0.0f);
     for (auto& ring : dryRing)
         ring.fill (0.0f);
-    postFilters.reset ();
+    postFilters.reset();
 
-    if (dryBuffer.getNumChannels () != numChannels || dryBuffer.getNumSamples () != preparedBlockSize)
+    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != preparedBlockSize)
         dryBuffer.setSize (numChannels, preparedBlockSize);
     wetDelays.assign (static_cast<size_t> (preparedBlockSize), 0.0f);
+    autoGainTrace.assign (static_cast<size_t> (preparedBlockSize), 1.0f);
+    autoGain.prepare (preparedBlockSize);
 
     setupFilters (settings);
 
     flutterWritePos = 0;
     dryWritePos = 0;
-    postFilters.invalidateDesign (); // the first block designs once more
-    autoGain.reset ();
+    postFilters.invalidateDesign(); // the first block designs once more
+    autoGain.reset();
 
     driveSmoother.reset (sampleRate, rampSeconds);
     driveSmoother.setCurrentAndTargetValue (driveGain (settings.driveDb));
@@ -67,11 +69,11 @@ void SaturationEngine::setupFilters (const BlockSettings& settings) noexcept
 BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
                                        const BlockSettings& settings) noexcept
 {
-    jassert (oversampler != nullptr && buffer.getNumChannels () >= numChannels);
-    if (oversampler == nullptr || buffer.getNumChannels () < numChannels)
+    jassert (oversampler != nullptr && buffer.getNumChannels() >= numChannels);
+    if (oversampler == nullptr || buffer.getNumChannels() < numChannels)
         return {};
 
-    const auto n = buffer.getNumSamples ();
+    const auto n = buffer.getNumSamples();
 
     if (postFilters.needsRedesign (settings.character, settings.driveDb, settings.toneFraction))
         setupFilters (settings);
@@ -80,10 +82,13 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
     auto* ch1 = buffer.getWritePointer (1);
 
     // Longer than announced: grow (this block only may allocate).
-    if (dryBuffer.getNumSamples () < n)
+    if (dryBuffer.getNumSamples() < n)
         dryBuffer.setSize (numChannels, n, false, false, true);
-    if (wetDelays.size () < static_cast<size_t> (n))
+    if (wetDelays.size() < static_cast<size_t> (n))
+    {
         wetDelays.resize (static_cast<size_t> (n));
+        autoGainTrace.resize (static_cast<size_t> (n));
+    }
     auto* dry0 = dryBuffer.getWritePointer (0);
     auto* dry1 = dryBuffer.getWritePointer (1);
 
@@ -95,7 +100,7 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
     }
 
     const auto flutterAmount = settings.character == Character::tape ? settings.flutterAmount : 0.0f;
-    flutter.computeDelays (wetDelays.data (), n, baseDelaySamples, flutterAmount, sampleRate);
+    flutter.computeDelays (wetDelays.data(), n, baseDelaySamples, flutterAmount, sampleRate);
     levels.inputPeak = runDelayLines (ch0, ch1, dry0, dry1, n);
 
     if (n > preparedBlockSize)
@@ -106,12 +111,12 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
 
     // Drive ramp: linear in gain over 50 ms, followed inside the block at the oversampled rate.
     driveSmoother.setTargetValue (driveGain (settings.driveDb));
-    const auto gStart = driveSmoother.getCurrentValue ();
+    const auto gStart = driveSmoother.getCurrentValue();
     const auto gEnd = driveSmoother.skip (n);
 
     auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
     auto upsampled = oversampler->processSamplesUp (block);
-    const auto numUpsampled = static_cast<int> (upsampled.getNumSamples ());
+    const auto numUpsampled = static_cast<int> (upsampled.getNumSamples());
     for (size_t ch = 0; ch < numChannels; ++ch)
         Characters::apply (settings.character, upsampled.getChannelPointer (ch), numUpsampled, gStart, gEnd);
     oversampler->processSamplesDown (block);
@@ -177,24 +182,27 @@ float SaturationEngine::runPostStage (float* ch0,
     postFilters.processBlock (1, ch1, numSamples, settings.character, tiltActive);
 
     // Mix and auto-gain advance in every sample, bypassed or not, so un-bypassing starts settled.
+    auto* gains = autoGainTrace.data();
+    autoGain.process (dry0, dry1, ch0, ch1, gains, numSamples, settings.autoGainOn);
+
     float peak = 0.0f;
+    if (settings.bypassed)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            mixSmoother.getNextValue();
+            ch0[i] = dry0[i];
+            ch1[i] = dry1[i];
+            peak = std::max ({peak, std::abs (dry0[i]), std::abs (dry1[i])});
+        }
+        return peak;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto m = mixSmoother.getNextValue ();
-        const auto w0 = ch0[i], w1 = ch1[i];
-        const auto g = autoGain.process (dry0[i], dry1[i], w0, w1, settings.autoGainOn);
-
-        float out0, out1;
-        if (settings.bypassed)
-        {
-            out0 = dry0[i];
-            out1 = dry1[i];
-        }
-        else
-        {
-            out0 = ((1.0f - m) * dry0[i] + m * (w0 * g)) * outputGain;
-            out1 = ((1.0f - m) * dry1[i] + m * (w1 * g)) * outputGain;
-        }
+        const auto m = mixSmoother.getNextValue();
+        const auto out0 = ((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain;
+        const auto out1 = ((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain;
         ch0[i] = out0;
         ch1[i] = out1;
         peak = std::max ({peak, std::abs (out0), std::abs (out1)});

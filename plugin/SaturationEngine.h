@@ -47,7 +47,7 @@ public:
     static constexpr double baseDelaySeconds = 0.0015;
     static constexpr double rampSeconds = 0.05;
 
-    SaturationEngine ();
+    SaturationEngine();
 
     /** Rebuilds the oversampler, clears every delay line and filter and reports the latency. */
     void prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings);
@@ -55,20 +55,20 @@ public:
     /** Processes channels 0 and 1 of the buffer in place (its first numSamples samples). */
     BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
 
-    int getLatencySamples () const noexcept { return latencySamples; }
-    int getBaseDelaySamples () const noexcept { return baseDelaySamples; }
-    int getPreparedBlockSize () const noexcept { return preparedBlockSize; }
-    double getSampleRate () const noexcept { return sampleRate; }
-    const PostFilters& getPostFilters () const noexcept { return postFilters; }
-    const AutoGain& getAutoGain () const noexcept { return autoGain; }
-    const juce::SmoothedValue<float>& getDriveSmoother () const noexcept { return driveSmoother; }
-    const juce::SmoothedValue<float>& getMixSmoother () const noexcept { return mixSmoother; }
+    int getLatencySamples() const noexcept { return latencySamples; }
+    int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    const PostFilters& getPostFilters() const noexcept { return postFilters; }
+    const AutoGain& getAutoGain() const noexcept { return autoGain; }
+    const juce::SmoothedValue<float>& getDriveSmoother() const noexcept { return driveSmoother; }
+    const juce::SmoothedValue<float>& getMixSmoother() const noexcept { return mixSmoother; }
 
     /** Counts redesigns of the post filters (prepare and block start), for tests and benches. */
-    int getFilterDesignCount () const noexcept { return filterDesignCount; }
+    int getFilterDesignCount() const noexcept { return filterDesignCount; }
 
     /** The wet path's modulation, exposed so tests can seed its drift. */
-    TapeFlutter& getFlutter () noexcept { return flutter; }
+    TapeFlutter& getFlutter() noexcept { return flutter; }
 
 private:
     void setupFilters (const BlockSettings& settings) noexcept;
@@ -97,7 +97,8 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother{0.0f};
 
     juce::AudioBuffer<float> dryBuffer;
-    std::vector<float> wetDelays; // per-sample delay of the wet path, in samples
+    std::vector<float> wetDelays;     // per-sample delay of the wet path, in samples
+    std::vector<float> autoGainTrace; // per-sample auto-gain factor
 
     int filterDesignCount = 0;
 };

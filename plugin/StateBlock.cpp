@@ -20,7 +20,7 @@ void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce:
 {
     for (auto child : tree)
     {
-        if (!child.hasType (paramType) || !child.hasProperty (valueProperty))
+        if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
             continue;
         const auto value = static_cast<double> (child.getProperty (valueProperty));
         if (std::isnan (value))
@@ -28,19 +28,19 @@ void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce:
     }
 
     juce::StringArray ids;
-    for (auto* parameter : parameters.processor.getParameters ())
+    for (auto* parameter : parameters.processor.getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             ids.add (withId->paramID);
     ids.sort (false);
 
     for (const auto& id : ids)
     {
-        if (tree.getChildWithProperty (idProperty, id).isValid ())
+        if (tree.getChildWithProperty (idProperty, id).isValid())
             continue;
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, id, nullptr);
         if (auto* raw = parameters.getRawParameterValue (id))
-            child.setProperty (valueProperty, static_cast<double> (raw->load ()), nullptr);
+            child.setProperty (valueProperty, static_cast<double> (raw->load()), nullptr);
         tree.appendChild (child, nullptr);
     }
 }
@@ -48,8 +48,8 @@ void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce:
 
 void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& dest)
 {
-    dest.reset ();
-    if (auto xml = parameters.copyState ().createXml ())
+    dest.reset();
+    if (auto xml = parameters.copyState().createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, dest);
 }
 
@@ -59,11 +59,11 @@ bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || !xml->getTagName ().equalsIgnoreCase (parameters.state.getType ().toString ()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (!tree.isValid ())
+    if (! tree.isValid())
         return false;
 
     completeRestoredTree (parameters, tree);

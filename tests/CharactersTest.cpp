@@ -80,7 +80,7 @@ TEST (Characters, driveGainRampsLinearlyAcrossTheBlockAtTheOversampledRate)
     // Fed with ones, the output is curve(g(k)): invert the unit-slope Transistor curve at low gain.
     constexpr int n = 64;
     std::vector<float> ones (n, 1.0e-3f);
-    Characters::apply (Character::transistor, ones.data (), n, 1.0f, 3.0f);
+    Characters::apply (Character::transistor, ones.data(), n, 1.0f, 3.0f);
     for (int k = 0; k < n; ++k)
     {
         const double g = 1.0 + 2.0 * k / n;
@@ -106,19 +106,18 @@ TEST (Characters, driveJumpBecomesA50msRampAndReversesFromWhereItGot)
             process (p, silence, 100);
             done += 100;
             const auto expected = 1.0 + (top - 1.0) * done / rampLength;
-            ASSERT_NEAR (p.getEngine ().getDriveSmoother ().getCurrentValue (), expected, 1.0e-3 * top)
-                << rate;
+            ASSERT_NEAR (p.getEngine().getDriveSmoother().getCurrentValue(), expected, 1.0e-3 * top) << rate;
         }
 
         // Back to 0 dB mid-ramp: a new full-length ramp from the value reached.
-        const double reached = p.getEngine ().getDriveSmoother ().getCurrentValue ();
+        const double reached = p.getEngine().getDriveSmoother().getCurrentValue();
         set (p, ParamID::drive, 0.0f);
         process (p, silence, 100);
-        EXPECT_NEAR (p.getEngine ().getDriveSmoother ().getCurrentValue (),
+        EXPECT_NEAR (p.getEngine().getDriveSmoother().getCurrentValue(),
                      reached + (1.0 - reached) * 100 / rampLength,
                      1.0e-3 * top);
         for (int i = 0; i < rampLength / 100 + 1; ++i)
             process (p, silence, 100);
-        EXPECT_FLOAT_EQ (p.getEngine ().getDriveSmoother ().getCurrentValue (), 1.0f);
+        EXPECT_FLOAT_EQ (p.getEngine().getDriveSmoother().getCurrentValue(), 1.0f);
     }
 }

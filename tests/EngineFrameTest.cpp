@@ -29,12 +29,12 @@ void expectDelayedExactly (const std::vector<float>& in,
                            int delay,
                            const char* what)
 {
-    for (size_t i = 0; i < out.size (); ++i)
+    for (size_t i = 0; i < out.size(); ++i)
     {
         const auto expected = i >= (size_t) delay ? in[i - (size_t) delay] : 0.0f;
-        if (!juce::exactlyEqual (out[i], expected))
+        if (! juce::exactlyEqual (out[i], expected))
         {
-            ADD_FAILURE () << what << ": sample " << i << " is " << out[i] << ", expected " << expected;
+            ADD_FAILURE() << what << ": sample " << i << " is " << out[i] << ", expected " << expected;
             return;
         }
     }
@@ -52,8 +52,8 @@ TEST (EngineFrame, latencyIsBaseDelayPlusTheOversamplersSixSamples)
     {
         SaturationProcessor p;
         p.prepareToPlay (c.rate, 512);
-        EXPECT_EQ (p.getEngine ().getBaseDelaySamples (), c.baseDelay) << c.rate;
-        EXPECT_EQ (p.getLatencySamples (), c.latency) << c.rate;
+        EXPECT_EQ (p.getEngine().getBaseDelaySamples(), c.baseDelay) << c.rate;
+        EXPECT_EQ (p.getLatencySamples(), c.latency) << c.rate;
     }
 }
 
@@ -68,7 +68,7 @@ TEST (EngineFrame, repreparingWithTheSameRateNotifiesNobody)
     EXPECT_EQ (listener.latencyChanges, 1);
     p.prepareToPlay (96000.0, 256);
     EXPECT_EQ (listener.latencyChanges, 2);
-    EXPECT_EQ (p.getLatencySamples (), 150);
+    EXPECT_EQ (p.getLatencySamples(), 150);
     p.removeListener (&listener);
 }
 
@@ -88,8 +88,8 @@ TEST (EngineFrame, bypassIsInputDelayedByLatencyAtEveryRateAndBlockSize)
             const auto input = noise (6000, 0.8f, 7);
             const auto output = process (p, input, blockSize);
             const auto what = "rate " + std::to_string (rate) + " block " + std::to_string (blockSize);
-            expectDelayedExactly (input.left, output.left, p.getLatencySamples (), what.c_str ());
-            expectDelayedExactly (input.right, output.right, p.getLatencySamples (), what.c_str ());
+            expectDelayedExactly (input.left, output.left, p.getLatencySamples(), what.c_str());
+            expectDelayedExactly (input.right, output.right, p.getLatencySamples(), what.c_str());
         }
     }
 }
@@ -110,10 +110,10 @@ TEST (EngineFrame, wetPathIsDelayedByTheSameLatency)
     {
         p.prepareToPlay (rate, 512);
         const auto output = process (p, input, blockSize);
-        const auto latency = p.getLatencySamples ();
+        const auto latency = p.getLatencySamples();
 
         double x1 = 0.0, y1 = 0.0, worst = 0.0;
-        for (int i = 0; i < input.size (); ++i)
+        for (int i = 0; i < input.size(); ++i)
         {
             const double x = i >= latency ? input.left[(size_t) (i - latency)] : 0.0;
             const double y = (x - x1) + 0.9995 * y1;
@@ -130,24 +130,24 @@ TEST (EngineFrame, monoInputGivesTwoIdenticalChannels)
 {
     SaturationProcessor p;
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono ());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo ());
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (p.setBusesLayout (layout));
     setLoudSettings (p);
     p.prepareToPlay (48000.0, 256);
 
     auto input = noise (4096, 0.5f, 3);
-    std::fill (input.right.begin (), input.right.end (), 0.0f); // what a host leaves in the spare channel
+    std::fill (input.right.begin(), input.right.end(), 0.0f); // what a host leaves in the spare channel
     const auto output = process (p, input, 256);
     EXPECT_EQ (output.left, output.right);
-    EXPECT_NE (output.left, std::vector<float> (output.left.size (), 0.0f));
+    EXPECT_NE (output.left, std::vector<float> (output.left.size(), 0.0f));
 }
 
 TEST (EngineFrame, blocksOfZeroOrMoreThanAnnouncedSamples)
 {
     SaturationProcessor p;
     p.prepareToPlay (48000.0, 64);
-    EXPECT_EQ (p.getEngine ().getPreparedBlockSize (), 64);
+    EXPECT_EQ (p.getEngine().getPreparedBlockSize(), 64);
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> empty (2, 0);
@@ -155,20 +155,43 @@ TEST (EngineFrame, blocksOfZeroOrMoreThanAnnouncedSamples)
 
     const auto input = sine (1000, 440.0, 48000.0, 0.5f);
     const auto output = process (p, input, 1000);
-    EXPECT_EQ (p.getEngine ().getPreparedBlockSize (), 1000);
-    EXPECT_GT (*std::max_element (output.left.begin (), output.left.end ()), 0.1f);
+    EXPECT_EQ (p.getEngine().getPreparedBlockSize(), 1000);
+    EXPECT_GT (*std::max_element (output.left.begin(), output.left.end()), 0.1f);
 
     SaturationProcessor zeroAnnounced;
     zeroAnnounced.prepareToPlay (48000.0, 0);
-    EXPECT_EQ (zeroAnnounced.getEngine ().getPreparedBlockSize (), 1);
+    EXPECT_EQ (zeroAnnounced.getEngine().getPreparedBlockSize(), 1);
+}
+
+TEST (EngineFrame, outputDoesNotDependOnTheBlockSize)
+{
+    // Announced 64, then fed 1, 17, 64 and 1000 (longer than announced) at once: same sound.
+    auto render = [] (int blockSize)
+    {
+        SaturationProcessor p;
+        setLoudSettings (p);
+        set (p, ParamID::type, 0.0f);
+        p.prepareToPlay (48000.0, 64);
+        return process (p, noise (6000, 0.4f, 17), blockSize);
+    };
+    const auto reference = render (64);
+    for (const auto blockSize : { 1, 17, 1000 })
+    {
+        const auto output = render (blockSize);
+        for (size_t i = 0; i < reference.left.size(); ++i)
+        {
+            ASSERT_NEAR (output.left[i], reference.left[i], 1.0e-6f) << "block " << blockSize << " sample " << i;
+            ASSERT_NEAR (output.right[i], reference.right[i], 1.0e-6f) << "block " << blockSize << " sample " << i;
+        }
+    }
 }
 
 TEST (EngineFrame, firstBlockAfterPrepareDesignsTheFiltersAgain)
 {
     SaturationProcessor p;
     p.prepareToPlay (48000.0, 128);
-    const auto afterPrepare = p.getEngine ().getFilterDesignCount ();
+    const auto afterPrepare = p.getEngine().getFilterDesignCount();
     const auto input = sine (256, 440.0, 48000.0, 0.5f);
     process (p, input, 128);
-    EXPECT_EQ (p.getEngine ().getFilterDesignCount (), afterPrepare + 1);
+    EXPECT_EQ (p.getEngine().getFilterDesignCount(), afterPrepare + 1);
 }

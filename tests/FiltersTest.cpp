@@ -10,7 +10,7 @@ namespace
 /** |H(e^jw)| in dB of a normalised biquad, evaluated in double. */
 double magnitudeDb (const juce::dsp::IIR::Coefficients<float>& coefs, double frequencyHz, double sampleRate)
 {
-    const auto* c = coefs.getRawCoefficients (); // b0 b1 b2 a1 a2
+    const auto* c = coefs.getRawCoefficients(); // b0 b1 b2 a1 a2
     const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate);
     const auto num = (double) c[0] + (double) c[1] * z + (double) c[2] * z * z;
     const auto den = 1.0 + (double) c[3] * z + (double) c[4] * z * z;
@@ -45,12 +45,12 @@ TEST (Filters, tapeHeadBumpAndLowPassFollowDrive)
     for (const auto& c : cases)
     {
         const auto f = designed (c.rate, Character::tape, c.driveDb, 0.0f);
-        EXPECT_NEAR (magnitudeDb (f.headBumpCoefficients (), 85.0, c.rate), c.bumpDb, 0.01)
+        EXPECT_NEAR (magnitudeDb (f.headBumpCoefficients(), 85.0, c.rate), c.bumpDb, 0.01)
             << c.rate << " " << c.driveDb;
-        EXPECT_NEAR (magnitudeDb (f.headBumpCoefficients (), 5.0, c.rate), 0.0, 0.05);
-        EXPECT_NEAR (magnitudeDb (f.lowPassCoefficients (), c.cutoffHz, c.rate), qAtCutoffDb, 0.01)
+        EXPECT_NEAR (magnitudeDb (f.headBumpCoefficients(), 5.0, c.rate), 0.0, 0.05);
+        EXPECT_NEAR (magnitudeDb (f.lowPassCoefficients(), c.cutoffHz, c.rate), qAtCutoffDb, 0.01)
             << c.rate << " " << c.driveDb;
-        EXPECT_NEAR (magnitudeDb (f.lowPassCoefficients (), 100.0, c.rate), 0.0, 0.01);
+        EXPECT_NEAR (magnitudeDb (f.lowPassCoefficients(), 100.0, c.rate), 0.0, 0.01);
     }
 }
 
@@ -61,14 +61,14 @@ TEST (Filters, otherCharactersHaveAFlatBumpAndTheirOwnLowPass)
         for (const auto c : {Character::tube, Character::transistor, Character::fuzz})
         {
             const auto f = designed (rate, c, 36.0f, 0.0f);
-            EXPECT_NEAR (magnitudeDb (f.headBumpCoefficients (), 85.0, rate), 0.0, 1.0e-4);
+            EXPECT_NEAR (magnitudeDb (f.headBumpCoefficients(), 85.0, rate), 0.0, 1.0e-4);
             const auto cutoff = c == Character::fuzz ? 9000.0 : 0.45 * rate;
-            EXPECT_NEAR (magnitudeDb (f.lowPassCoefficients (), cutoff, rate), qAtCutoffDb, 0.01) << rate;
+            EXPECT_NEAR (magnitudeDb (f.lowPassCoefficients(), cutoff, rate), qAtCutoffDb, 0.01) << rate;
         }
     }
     // A low sample rate limits the fuzz corner too.
     EXPECT_NEAR (
-        magnitudeDb (designed (16000.0, Character::fuzz, 0.0f, 0.0f).lowPassCoefficients (), 7200.0, 16000.0),
+        magnitudeDb (designed (16000.0, Character::fuzz, 0.0f, 0.0f).lowPassCoefficients(), 7200.0, 16000.0),
         qAtCutoffDb,
         0.01);
 }
@@ -80,14 +80,14 @@ TEST (Filters, toneTiltsSixDecibelsEachWay)
         for (const auto tone : {1.0f, -1.0f, 0.5f})
         {
             const auto f = designed (rate, Character::tube, 0.0f, tone);
-            EXPECT_NEAR (magnitudeDb (f.toneLowCoefficients (), 10.0, rate), -6.0 * tone, 0.05)
+            EXPECT_NEAR (magnitudeDb (f.toneLowCoefficients(), 10.0, rate), -6.0 * tone, 0.05)
                 << rate << " " << tone;
-            EXPECT_NEAR (magnitudeDb (f.toneLowCoefficients (), 15000.0, rate), 0.0, 0.05);
-            EXPECT_NEAR (magnitudeDb (f.toneHighCoefficients (), 0.45 * rate, rate), 6.0 * tone, 0.1);
-            EXPECT_NEAR (magnitudeDb (f.toneHighCoefficients (), 20.0, rate), 0.0, 0.05);
+            EXPECT_NEAR (magnitudeDb (f.toneLowCoefficients(), 15000.0, rate), 0.0, 0.05);
+            EXPECT_NEAR (magnitudeDb (f.toneHighCoefficients(), 0.45 * rate, rate), 6.0 * tone, 0.1);
+            EXPECT_NEAR (magnitudeDb (f.toneHighCoefficients(), 20.0, rate), 0.0, 0.05);
             // Shelf midpoints: half the gain at the corner frequencies.
-            EXPECT_NEAR (magnitudeDb (f.toneLowCoefficients (), 700.0, rate), -3.0 * tone, 0.1);
-            EXPECT_NEAR (magnitudeDb (f.toneHighCoefficients (), 1600.0, rate), 3.0 * tone, 0.1);
+            EXPECT_NEAR (magnitudeDb (f.toneLowCoefficients(), 700.0, rate), -3.0 * tone, 0.1);
+            EXPECT_NEAR (magnitudeDb (f.toneHighCoefficients(), 1600.0, rate), 3.0 * tone, 0.1);
         }
     }
 }
@@ -134,10 +134,10 @@ TEST (Filters, redesignOnlyPastTheThresholds)
     };
     for (const auto& s : steps)
     {
-        const auto before = p.getEngine ().getFilterDesignCount ();
+        const auto before = p.getEngine().getFilterDesignCount();
         set (p, s.id, s.value);
         process (p, block, 64);
-        EXPECT_EQ (p.getEngine ().getFilterDesignCount () - before, s.redesigns ? 1 : 0)
+        EXPECT_EQ (p.getEngine().getFilterDesignCount() - before, s.redesigns ? 1 : 0)
             << s.id << " " << s.value;
     }
 }

@@ -19,7 +19,7 @@ struct ReferenceFlutter
             ++counter;
         else
         {
-            target = 2.0f * random.nextFloat () - 1.0f;
+            target = 2.0f * random.nextFloat() - 1.0f;
             counter = 0;
         }
         wander = wander + (target - wander) * 0.0005f;
@@ -55,7 +55,7 @@ TEST (Flutter, delayFollowsItsDefinitionAcrossBlocks)
         for (int block = 0; block < 400; ++block)
         {
             const auto amount = block < 200 ? 1.0f : 0.37f;
-            flutter.computeDelays (delays.data (), 512, base, amount, rate);
+            flutter.computeDelays (delays.data(), 512, base, amount, rate);
             for (int i = 0; i < 512; ++i)
                 ASSERT_NEAR (delays[(size_t) i], reference.next (rate, base, amount), 1.0e-4)
                     << rate << " block " << block;
@@ -67,7 +67,7 @@ TEST (Flutter, depthZeroGivesExactlyTheBaseDelayButKeepsTheTransportMoving)
 {
     TapeFlutter flutter;
     std::vector<float> delays (4800);
-    flutter.computeDelays (delays.data (), 4800, 72, 0.0f, 48000.0);
+    flutter.computeDelays (delays.data(), 4800, 72, 0.0f, 48000.0);
     for (const auto d : delays)
         ASSERT_EQ (d, 72.0f);
     EXPECT_NEAR (flutter.wowPhase, 4800 * 0.55 / 48000.0, 1.0e-9);
@@ -79,8 +79,8 @@ TEST (Flutter, fullFlutterSwingsTheDelayBetween085And215Milliseconds)
     constexpr double rate = 48000.0;
     TapeFlutter flutter;
     std::vector<float> delays (rate * 20);
-    flutter.computeDelays (delays.data (), (int) delays.size (), 72, 1.0f, rate);
-    const auto [lo, hi] = std::minmax_element (delays.begin (), delays.end ());
+    flutter.computeDelays (delays.data(), (int) delays.size(), 72, 1.0f, rate);
+    const auto [lo, hi] = std::minmax_element (delays.begin(), delays.end());
     EXPECT_GE (*lo, 0.00085 * rate - 1.0e-3);
     EXPECT_LE (*hi, 0.00215 * rate + 1.0e-3);
     EXPECT_LT (*lo, 0.0011 * rate); // the swing reaches well out in both directions
@@ -102,7 +102,7 @@ TEST (Flutter, instancesDriftApartOnlyWhereFlutterActs)
         auto render = [&c] (juce::int64 seed)
         {
             SaturationProcessor p;
-            p.getEngine ().getFlutter ().random.setSeed (seed);
+            p.getEngine().getFlutter().random.setSeed (seed);
             set (p, ParamID::type, c.type);
             set (p, ParamID::flutter, c.flutter);
             p.prepareToPlay (48000.0, 480);

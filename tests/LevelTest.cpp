@@ -11,15 +11,20 @@ constexpr double rate = 48000.0;
     dry level, for the given time, and returns the auto-gain factor at the end. */
 float run (AutoGain& gain, double seconds, float dryLevel, float wetRatio, bool enabled)
 {
-    gain.prepareBlock ((float) rate);
-    float g = gain.autoGain;
-    for (int i = 0; i < (int) (seconds * rate); ++i)
+    const auto n = (size_t) (seconds * rate);
+    std::vector<float> s (n), c (n), ws (n), wc (n), gains (n);
+    for (size_t i = 0; i < n; ++i)
     {
-        const auto angle = 2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate;
-        const auto s = dryLevel * (float) std::sin (angle), c = dryLevel * (float) std::cos (angle);
-        g = gain.process (s, c, wetRatio * s, wetRatio * c, enabled);
+        const auto angle = 2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / rate;
+        s[i] = dryLevel * (float) std::sin (angle);
+        c[i] = dryLevel * (float) std::cos (angle);
+        ws[i] = wetRatio * s[i];
+        wc[i] = wetRatio * c[i];
     }
-    return g;
+    gain.prepare ((int) n);
+    gain.prepareBlock ((float) rate);
+    gain.process (s.data(), c.data(), ws.data(), wc.data(), gains.data(), (int) n, enabled);
+    return n > 0 ? gains.back() : gain.autoGain;
 }
 } // namespace
 
@@ -70,9 +75,9 @@ TEST (Mix, zeroMixIsTheAlignedDryTimesTheOutputGainUnlikeBypass)
     p.prepareToPlay (rate, 128);
     const auto input = noise (4096, 0.5f, 21);
     const auto output = process (p, input, 128);
-    const auto latency = p.getLatencySamples ();
+    const auto latency = p.getLatencySamples();
     const auto gain = std::pow (10.0, -6.0 / 20.0);
-    for (size_t i = (size_t) latency; i < output.left.size (); ++i)
+    for (size_t i = (size_t) latency; i < output.left.size(); ++i)
         ASSERT_NEAR (output.left[i], gain * input.left[i - (size_t) latency], 1.0e-6) << i;
 }
 
@@ -86,7 +91,7 @@ TEST (Mix, aStepBecomesAStraight50msRamp)
     for (int done = 100; done <= 2400; done += 100)
     {
         process (p, silence, 100);
-        ASSERT_NEAR (p.getEngine ().getMixSmoother ().getCurrentValue (), done / 2400.0, 1.0e-4) << done;
+        ASSERT_NEAR (p.getEngine().getMixSmoother().getCurrentValue(), done / 2400.0, 1.0e-4) << done;
     }
 }
 

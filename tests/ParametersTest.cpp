@@ -23,8 +23,8 @@ TEST (Parameters, hostSeesEightInOrderWithNamesAndLabels)
     };
 
     SaturationProcessor p;
-    const auto& params = p.getParameters ();
-    ASSERT_EQ (params.size (), 8);
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 8);
     for (int i = 0; i < 8; ++i)
     {
         auto* withId = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
@@ -32,11 +32,11 @@ TEST (Parameters, hostSeesEightInOrderWithNamesAndLabels)
         const auto& e = expected[i];
         EXPECT_EQ (withId->paramID, e.id);
         EXPECT_EQ (withId->getName (100), e.name);
-        EXPECT_EQ (withId->getLabel (), e.label);
-        EXPECT_EQ (withId->getCurrentValueAsText (), e.defaultText) << e.id;
-        EXPECT_EQ (withId->getVersionHint (), 1);
-        EXPECT_TRUE (withId->isAutomatable ());
-        EXPECT_FALSE (withId->isMetaParameter ());
+        EXPECT_EQ (withId->getLabel(), e.label);
+        EXPECT_EQ (withId->getCurrentValueAsText(), e.defaultText) << e.id;
+        EXPECT_EQ (withId->getVersionHint(), 1);
+        EXPECT_TRUE (withId->isAutomatable());
+        EXPECT_FALSE (withId->isMetaParameter());
     }
 }
 
@@ -66,7 +66,7 @@ TEST (Parameters, valuesAreClampedAndSnappedToTheirSteps)
         SaturationProcessor p;
         set (p, c.id, c.requested);
         EXPECT_NEAR (get (p, c.id), c.expected, 1.0e-4f) << c.id << " " << c.requested;
-        EXPECT_EQ (param (p, c.id).getCurrentValueAsText (), c.text) << c.id << " " << c.requested;
+        EXPECT_EQ (param (p, c.id).getCurrentValueAsText(), c.text) << c.id << " " << c.requested;
     }
 }
 
@@ -74,10 +74,10 @@ TEST (Parameters, normalisedValuesAndTextEntry)
 {
     SaturationProcessor p;
     set (p, ParamID::type, 2.0f);
-    EXPECT_NEAR (param (p, ParamID::type).getValue (), 2.0f / 3.0f, 1.0e-6f);
-    EXPECT_EQ (param (p, ParamID::type).getCurrentValueAsText (), "Transistor");
-    EXPECT_EQ (param (p, ParamID::autogain).getValue (), 1.0f);
-    EXPECT_NEAR (param (p, ParamID::drive).getValue (), 9.0f / 36.0f, 1.0e-6f);
+    EXPECT_NEAR (param (p, ParamID::type).getValue(), 2.0f / 3.0f, 1.0e-6f);
+    EXPECT_EQ (param (p, ParamID::type).getCurrentValueAsText(), "Transistor");
+    EXPECT_EQ (param (p, ParamID::autogain).getValue(), 1.0f);
+    EXPECT_NEAR (param (p, ParamID::drive).getValue(), 9.0f / 36.0f, 1.0e-6f);
 
     auto& type = param (p, ParamID::type);
     EXPECT_NEAR (type.getValueForText ("Fuzz"), 1.0f, 1.0e-6f);

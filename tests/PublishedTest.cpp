@@ -30,7 +30,7 @@ TEST (Published, driveLevelIsInputPeakTimesDriveGainAndZeroWhenBypassed)
         auto input = constantBlock (64, 0.0f);
         input.right[10] = -c.peak; // the peak counts on either channel and sign
         process (p, input, 64);
-        EXPECT_NEAR (p.published.driveLevel.load (), c.expected, 1.0e-4f * std::max (1.0f, c.expected));
+        EXPECT_NEAR (p.published.driveLevel.load(), c.expected, 1.0e-4f * std::max (1.0f, c.expected));
     }
 }
 
@@ -39,37 +39,37 @@ TEST (Published, outputMeterRisesAtOnceAndFalls1p5DbPerBlockToMinus100)
     SaturationProcessor p;
     set (p, ParamID::bypass, 1.0f); // output = dry, so the peak is exactly known
     p.prepareToPlay (48000.0, 64);
-    EXPECT_EQ (p.published.outputLevelDb.load (), -100.0f);
+    EXPECT_EQ (p.published.outputLevelDb.load(), -100.0f);
 
     auto input = constantBlock (64, 0.0f);
     input.left[0] = 1.0f;
     process (p, input, 64);                    // the peak sits in the delay line
     process (p, constantBlock (64, 0.0f), 64); // and comes out 78 samples later
-    EXPECT_NEAR (p.published.outputLevelDb.load (), 0.0f, 1.0e-5f);
+    EXPECT_NEAR (p.published.outputLevelDb.load(), 0.0f, 1.0e-5f);
 
     for (int block = 1; block <= 10; ++block)
     {
         process (p, constantBlock (64, 0.0f), 64);
-        EXPECT_NEAR (p.published.outputLevelDb.load (), -1.5f * block, 1.0e-4f);
+        EXPECT_NEAR (p.published.outputLevelDb.load(), -1.5f * block, 1.0e-4f);
     }
 
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     p.processBlock (empty, midi);
-    EXPECT_NEAR (p.published.outputLevelDb.load (), -16.5f, 1.0e-4f);
-    EXPECT_EQ (p.published.driveLevel.load (), 0.0f);
+    EXPECT_NEAR (p.published.outputLevelDb.load(), -16.5f, 1.0e-4f);
+    EXPECT_EQ (p.published.driveLevel.load(), 0.0f);
 
     for (int block = 0; block < 100; ++block)
         process (p, constantBlock (64, 0.0f), 64);
-    EXPECT_EQ (p.published.outputLevelDb.load (), -100.0f);
+    EXPECT_EQ (p.published.outputLevelDb.load(), -100.0f);
 }
 
 TEST (Published, autoGainInDecibels)
 {
     SaturationProcessor p;
-    EXPECT_EQ (p.published.autoGainDb.load (), 0.0f);
+    EXPECT_EQ (p.published.autoGainDb.load(), 0.0f);
     p.published.publish (0.0f, 0.0f, 0.5f, 0.0f, false);
-    EXPECT_NEAR (p.published.autoGainDb.load (), -6.0206f, 1.0e-3f);
+    EXPECT_NEAR (p.published.autoGainDb.load(), -6.0206f, 1.0e-3f);
     p.published.publish (0.0f, 0.0f, 0.0f, 0.0f, false);
-    EXPECT_EQ (p.published.autoGainDb.load (), -100.0f);
+    EXPECT_EQ (p.published.autoGainDb.load(), -100.0f);
 }

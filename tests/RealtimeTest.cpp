@@ -18,7 +18,7 @@ void* allocate (std::size_t size)
         ++allocationCount;
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
-    throw std::bad_alloc ();
+    throw std::bad_alloc();
 }
 } // namespace
 
@@ -61,11 +61,11 @@ using namespace testing_support;
 
 namespace
 {
-long countAllocationsWhile (const std::function<void ()>& work)
+long countAllocationsWhile (const std::function<void()>& work)
 {
     allocationCount = 0;
     countingAllocations = true;
-    work ();
+    work();
     countingAllocations = false;
     return allocationCount;
 }
@@ -97,12 +97,12 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, random.nextFloat () - 0.5f);
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
 
             allocations += countAllocationsWhile ([&] { p.processBlock (buffer, midi); });
         }
         EXPECT_EQ (allocations, 0) << "block size " << blockSize;
-        EXPECT_GT (p.getEngine ().getFilterDesignCount (), 100); // redesigns did happen
+        EXPECT_GT (p.getEngine().getFilterDesignCount(), 100); // redesigns did happen
     }
 }
 

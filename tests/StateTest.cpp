@@ -13,8 +13,7 @@ juce::MemoryBlock save (SaturationProcessor& p)
 
 juce::String xmlText (const juce::MemoryBlock& block)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData ()) + 8,
-                                   (int) block.getSize () - 9);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
 /** A block in the plug-in's envelope around any text, for feeding restores. */
@@ -22,12 +21,12 @@ juce::MemoryBlock envelope (const juce::String& text, int lengthField = -1)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto utf8 = text.toUTF8 ();
-    const auto length = (int) std::strlen (utf8.getAddress ());
+    const auto utf8 = text.toUTF8();
+    const auto length = (int) std::strlen (utf8.getAddress());
     out.writeInt (lengthField >= 0 ? lengthField : length);
-    out.write (utf8.getAddress (), (size_t) length);
+    out.write (utf8.getAddress(), (size_t) length);
     out.writeByte (0);
-    return out.getMemoryBlock ();
+    return out.getMemoryBlock();
 }
 
 juce::String paramsXml (const juce::String& root, const juce::String& children)
@@ -60,12 +59,12 @@ TEST (State, freshInstanceWritesTheDocumentedBlock)
 {
     SaturationProcessor p;
     const auto block = save (p);
-    const auto* bytes = static_cast<const juce::uint8*> (block.getData ());
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
 
-    ASSERT_GT (block.getSize (), 9u);
+    ASSERT_GT (block.getSize(), 9u);
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
-    EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (bytes + 4), (int) block.getSize () - 9);
-    EXPECT_EQ (bytes[block.getSize () - 1], 0);
+    EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (bytes + 4), (int) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
     const auto text = xmlText (block);
     EXPECT_FALSE (text.containsChar ('\n'));
@@ -84,7 +83,7 @@ TEST (State, roundTripRestoresEveryValue)
     const auto block = save (source);
 
     SaturationProcessor target;
-    target.setStateInformation (block.getData (), (int) block.getSize ());
+    target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (snapshot (target), snapshot (source));
     EXPECT_EQ (xmlText (save (target)), xmlText (block));
 }
@@ -118,10 +117,10 @@ TEST (State, partialAndOddValuesRestoreAsDocumented)
             expected[id] = value;
 
         const auto block = envelope (paramsXml ("KlevSaturation", c.children));
-        p.setStateInformation (block.getData (), (int) block.getSize ());
+        p.setStateInformation (block.getData(), (int) block.getSize());
 
         for (const auto& [id, value] : expected)
-            EXPECT_NEAR (get (p, id.toRawUTF8 ()), value, 1.0e-4f) << c.what << ": " << id;
+            EXPECT_NEAR (get (p, id.toRawUTF8()), value, 1.0e-4f) << c.what << ": " << id;
     }
 }
 
@@ -131,7 +130,7 @@ TEST (State, restoredTreeKeepsItsOrderAndUnknownChildren)
     const auto block = envelope (paramsXml ("KlevSaturation",
                                             "<PARAM id=\"type\" value=\"1\"/><PARAM id=\"zzz\" value=\"5\"/>"
                                             "<PARAM id=\"drive\" value=\"12\"/>"));
-    p.setStateInformation (block.getData (), (int) block.getSize ());
+    p.setStateInformation (block.getData(), (int) block.getSize());
 
     const auto text = xmlText (save (p));
     const auto type = text.indexOf ("id=\"type\""), unknown = text.indexOf ("id=\"zzz\""),
@@ -146,7 +145,7 @@ TEST (State, rootTagIsMatchedIgnoringCase)
 {
     SaturationProcessor p;
     const auto block = envelope (paramsXml ("klevsaturation", "<PARAM id=\"drive\" value=\"30\"/>"));
-    p.setStateInformation (block.getData (), (int) block.getSize ());
+    p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (get (p, ParamID::drive), 30.0f);
 }
 
@@ -154,7 +153,7 @@ TEST (State, malformedBlocksAreIgnored)
 {
     const auto good = paramsXml ("KlevSaturation", "<PARAM id=\"drive\" value=\"30\"/>");
     auto wrongMagic = envelope (good);
-    static_cast<char*> (wrongMagic.getData ())[0] = 'X';
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
     const auto truncated = [&]
     {
         auto b = envelope (good);
@@ -173,7 +172,7 @@ TEST (State, malformedBlocksAreIgnored)
         {"zero length field", envelope (good, 0)},
         {"not XML", envelope ("this is not xml at all")},
         {"another root tag", envelope (paramsXml ("OtherPlugin", "<PARAM id=\"drive\" value=\"30\"/>"))},
-        {"empty", juce::MemoryBlock ()},
+        {"empty", juce::MemoryBlock()},
     };
 
     for (const auto& c : cases)
@@ -182,7 +181,7 @@ TEST (State, malformedBlocksAreIgnored)
         setNonDefaults (p);
         const auto before = snapshot (p);
         const auto savedBefore = xmlText (save (p));
-        p.setStateInformation (c.block.getData (), (int) c.block.getSize ());
+        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (snapshot (p), before) << c.what;
         EXPECT_EQ (xmlText (save (p)), savedBefore) << c.what;
     }
@@ -196,6 +195,6 @@ TEST (State, lengthFieldLargerThanTheDataIsCutToTheData)
 {
     SaturationProcessor p;
     const auto block = envelope (paramsXml ("KlevSaturation", "<PARAM id=\"drive\" value=\"30\"/>"), 100000);
-    p.setStateInformation (block.getData (), (int) block.getSize ());
+    p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (get (p, ParamID::drive), 30.0f);
 }

@@ -27,14 +27,14 @@ inline void set (SaturationProcessor& p, const char* id, float plainValue)
 
 inline float get (SaturationProcessor& p, const char* id)
 {
-    return p.parameters.getRawParameterValue (id)->load ();
+    return p.parameters.getRawParameterValue (id)->load();
 }
 
 /** A stereo signal as two channel vectors. */
 struct Stereo
 {
     std::vector<float> left, right;
-    int size () const { return static_cast<int> (left.size ()); }
+    int size() const { return static_cast<int> (left.size()); }
 };
 
 inline Stereo
@@ -56,8 +56,8 @@ inline Stereo noise (int numSamples, float amplitude, juce::int64 seed)
     Stereo s;
     for (int i = 0; i < numSamples; ++i)
     {
-        s.left.push_back (amplitude * (2.0f * random.nextFloat () - 1.0f));
-        s.right.push_back (amplitude * (2.0f * random.nextFloat () - 1.0f));
+        s.left.push_back (amplitude * (2.0f * random.nextFloat() - 1.0f));
+        s.right.push_back (amplitude * (2.0f * random.nextFloat() - 1.0f));
     }
     return s;
 }
@@ -67,15 +67,15 @@ inline Stereo process (SaturationProcessor& p, const Stereo& input, int blockSiz
 {
     Stereo output = input;
     juce::MidiBuffer midi;
-    for (int start = 0; start < input.size (); start += blockSize)
+    for (int start = 0; start < input.size(); start += blockSize)
     {
-        const auto n = std::min (blockSize, input.size () - start);
+        const auto n = std::min (blockSize, input.size() - start);
         juce::AudioBuffer<float> buffer (2, n);
-        buffer.copyFrom (0, 0, input.left.data () + start, n);
-        buffer.copyFrom (1, 0, input.right.data () + start, n);
+        buffer.copyFrom (0, 0, input.left.data() + start, n);
+        buffer.copyFrom (1, 0, input.right.data() + start, n);
         p.processBlock (buffer, midi);
-        std::copy_n (buffer.getReadPointer (0), n, output.left.begin () + start);
-        std::copy_n (buffer.getReadPointer (1), n, output.right.begin () + start);
+        std::copy_n (buffer.getReadPointer (0), n, output.left.begin() + start);
+        std::copy_n (buffer.getReadPointer (1), n, output.right.begin() + start);
     }
     return output;
 }

@@ -33,7 +33,7 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
                               : 0.0;
         const auto offBeat = std::fmod (t + beat * 0.5, beat);
         const auto hat =
-            offBeat < 0.05 ? 0.12 * (2.0 * random.nextDouble () - 1.0) * std::exp (-offBeat * 90.0) : 0.0;
+            offBeat < 0.05 ? 0.12 * (2.0 * random.nextDouble() - 1.0) * std::exp (-offBeat * 90.0) : 0.0;
 
         const auto left = bass + pad + kick + hat * 0.7;
         const auto right = bass + 0.9 * pad + kick + hat;

@@ -17,19 +17,19 @@ bool isParameterId (const juce::String& id)
 /** A whole-text decimal number, or nothing. */
 std::optional<double> parseNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim ();
-    if (trimmed.isEmpty ())
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
         return std::nullopt;
-    const auto utf8 = trimmed.toStdString ();
+    const auto utf8 = trimmed.toStdString();
     char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str (), &end);
-    if (end == utf8.c_str () || *end != '\0' || !std::isfinite (value))
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (end == utf8.c_str() || *end != '\0' || ! std::isfinite (value))
         return std::nullopt;
     return value;
 }
 } // namespace
 
-juce::String renderUsage ()
+juce::String renderUsage()
 {
     return "usage: klev-render [INPUT] [-o OUTPUT.wav] [--PARAM VALUE ...]\n"
            "\n"
@@ -53,12 +53,12 @@ juce::String renderUsage ()
 
 std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, RenderOptions& options)
 {
-    for (int i = 0; i < args.size (); ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = [&] () -> std::optional<juce::String>
+        const auto needsValue = [&]() -> std::optional<juce::String>
         {
-            if (i + 1 >= args.size ())
+            if (i + 1 >= args.size())
                 return std::nullopt;
             return args[++i];
         };
@@ -69,18 +69,18 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         }
         else if (arg == "-o" || arg == "--output")
         {
-            const auto value = needsValue ();
-            if (!value)
+            const auto value = needsValue();
+            if (! value)
                 return arg + " needs a file name";
-            options.output = juce::File::getCurrentWorkingDirectory ().getChildFile (*value);
+            options.output = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
         }
         else if (arg.startsWith ("--"))
         {
             const auto id = arg.substring (2);
-            if (!isParameterId (id))
+            if (! isParameterId (id))
                 return "unknown option " + arg + " (see --help)";
-            const auto value = needsValue ();
-            if (!value)
+            const auto value = needsValue();
+            if (! value)
                 return arg + " needs a value";
             options.settings[id] = *value;
         }
@@ -88,9 +88,9 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         {
             return "unknown option " + arg + " (see --help)";
         }
-        else if (options.input == juce::File ())
+        else if (options.input == juce::File())
         {
-            options.input = juce::File::getCurrentWorkingDirectory ().getChildFile (arg);
+            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
         }
         else
         {
@@ -98,15 +98,15 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         }
     }
 
-    if (options.output == juce::File ())
+    if (options.output == juce::File())
     {
         options.output =
-            options.input == juce::File ()
-                ? juce::File::getCurrentWorkingDirectory ().getChildFile ("klev-demo.wav")
-                : options.input.getSiblingFile (options.input.getFileNameWithoutExtension () + "-klev.wav");
+            options.input == juce::File()
+                ? juce::File::getCurrentWorkingDirectory().getChildFile ("klev-demo.wav")
+                : options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-klev.wav");
     }
     if (options.output == options.input)
-        return "the output would overwrite the input: " + options.output.getFullPathName ();
+        return "the output would overwrite the input: " + options.output.getFullPathName();
     return std::nullopt;
 }
 
@@ -115,13 +115,13 @@ std::optional<juce::String> applySetting (juce::RangedAudioParameter& parameter,
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
     {
         auto index = -1;
-        for (int i = 0; i < choice->choices.size (); ++i)
-            if (choice->choices[i].equalsIgnoreCase (typed.trim ()))
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (choice->choices[i].equalsIgnoreCase (typed.trim()))
                 index = i;
         if (index < 0)
             if (const auto number = parseNumber (typed); number
                                                          && juce::exactlyEqual (*number, std::floor (*number))
-                                                         && *number >= 0 && *number < choice->choices.size ())
+                                                         && *number >= 0 && *number < choice->choices.size())
                 index = static_cast<int> (*number);
         if (index < 0)
             return "--" + parameter.paramID + " takes one of " + choice->choices.joinIntoString ("|")
@@ -130,10 +130,10 @@ std::optional<juce::String> applySetting (juce::RangedAudioParameter& parameter,
         return std::nullopt;
     }
 
-    const auto& range = parameter.getNormalisableRange ();
+    const auto& range = parameter.getNormalisableRange();
     const auto number = parseNumber (
         typed.upToFirstOccurrenceOf ("dB", false, true).upToFirstOccurrenceOf ("%", false, false));
-    if (!number || *number < range.start || *number > range.end)
+    if (! number || *number < range.start || *number > range.end)
         return "--" + parameter.paramID + " takes a number from " + juce::String (range.start) + " to "
                + juce::String (range.end) + ", not \"" + typed + "\"";
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (*number)));

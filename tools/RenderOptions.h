@@ -21,4 +21,4 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
     a choice name or index for a choice parameter. Returns an error message when it does not fit. */
 std::optional<juce::String> applySetting (juce::RangedAudioParameter& parameter, const juce::String& typed);
 
-juce::String renderUsage ();
+juce::String renderUsage();
