@@ -175,13 +175,15 @@ TEST (EngineFrame, outputDoesNotDependOnTheBlockSize)
         return process (p, noise (6000, 0.4f, 17), blockSize);
     };
     const auto reference = render (64);
-    for (const auto blockSize : { 1, 17, 1000 })
+    for (const auto blockSize : {1, 17, 1000})
     {
         const auto output = render (blockSize);
         for (size_t i = 0; i < reference.left.size(); ++i)
         {
-            ASSERT_NEAR (output.left[i], reference.left[i], 1.0e-6f) << "block " << blockSize << " sample " << i;
-            ASSERT_NEAR (output.right[i], reference.right[i], 1.0e-6f) << "block " << blockSize << " sample " << i;
+            ASSERT_NEAR (output.left[i], reference.left[i], 1.0e-6f)
+                << "block " << blockSize << " sample " << i;
+            ASSERT_NEAR (output.right[i], reference.right[i], 1.0e-6f)
+                << "block " << blockSize << " sample " << i;
         }
     }
 }

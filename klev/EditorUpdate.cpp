@@ -1,0 +1,153 @@
+// The 33 ms refresh: places the owner's rings and minis, applies enable rules, live texts and
+// button alerts, moves the meter ballistics and repaints as little as it can.
+#include "klev/Editor.h"
+
+namespace klev
+{
+namespace
+{
+/** Instant rise, exponential fall (80 % kept per tick). */
+float ballistics (float shown, float target)
+{
+    return target > shown ? target : 0.8f * shown + 0.2f * target;
+}
+
+/** Components keep their alpha as a byte, so compare at that resolution. */
+void setAlphaIfChanged (juce::Component& c, float alpha)
+{
+    if (juce::roundToInt (c.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
+        c.setAlpha (alpha);
+}
+
+int miniWidth (const juce::String& text)
+{
+    const auto length = text.length();
+    return length < 2 ? 18 : (length < 5 ? 32 : 40);
+}
+} // namespace
+
+void Editor::timerCallback()
+{
+    const auto W = getWidth(), H = getHeight();
+
+    if (processor.getLatencySamples() != shownLatency && W > 0 && H > 0)
+        repaint (0, 0, W, std::min (H, headerBand));
+
+    for (auto& ref : rings)
+    {
+        if (ref.ring == nullptr || ref.control == nullptr || ref.control->slider == nullptr)
+            continue;
+        const auto s = ref.control->slider->getBounds();
+        ref.ring->setBounds (s.getX() - 4,
+                             s.getY() - 4,
+                             std::max (0, s.getWidth() + 8),
+                             std::max (0, s.getHeight() + 8));
+        ref.ring->setVisible (ref.control->slider->isVisible() && ! customMode);
+    }
+
+    for (size_t i = 0; i < minis.size(); ++i)
+    {
+        auto& mini = minis[i];
+        if (mini.button == nullptr || mini.control == nullptr)
+            continue;
+        const auto& label = mini.control->label;
+        const auto L = label.getBounds();
+        const auto mw = miniWidth (mini.button->getButtonText());
+        bool second = false;
+        for (size_t j = 0; j < i; ++j)
+            second = second || minis[j].control == mini.control;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (label.getFont(), label.getText(), 0.0f, 0.0f);
+        const auto textW = juce::roundToInt (glyphs.getBoundingBox (0, -1, true).getWidth());
+        const auto centre = L.getX() + L.getWidth() / 2;
+        const auto x = second ? std::min (L.getX() - 4, centre - textW / 2 - mw - 4)
+                              : std::max (L.getX() + L.getWidth() - mw + 4, centre + textW / 2 + 4);
+        mini.button->setBounds (x, L.getY() + 2, mw, 14);
+        mini.button->setVisible (label.isVisible() && ! customMode);
+    }
+
+    for (auto& rule : enableRules)
+    {
+        const auto enabled = rule.enabled();
+        if ((int) enabled == rule.lastState)
+            continue;
+        rule.lastState = (int) enabled;
+        for (auto* control : controls)
+        {
+            if (control->paramID != rule.paramID || control->slider == nullptr)
+                continue;
+            control->slider->setEnabled (enabled);
+            setAlphaIfChanged (*control->slider, enabled ? 1.0f : 0.3f);
+            setAlphaIfChanged (control->label, enabled ? 1.0f : 0.45f);
+            if (control->button != nullptr)
+            {
+                control->button->setEnabled (enabled);
+                setAlphaIfChanged (*control->button, enabled ? 1.0f : 0.3f);
+            }
+        }
+    }
+
+    for (const auto& [paramID, text] : labelTexts)
+        for (auto* control : controls)
+            if (control->paramID == paramID)
+                if (const auto t = text(); t != control->label.getText())
+                    control->label.setText (t, juce::dontSendNotification);
+
+    for (auto& ref : rings)
+    {
+        if (ref.ring == nullptr || ! ref.ring->source)
+            continue;
+        const auto v = juce::jlimit (0.0f, 1.0f, ref.ring->source() / ref.ring->range);
+        ref.ring->level = ballistics (ref.ring->level, v);
+        ref.ring->repaint();
+    }
+
+    for (auto& status : buttonStatuses)
+        for (auto* control : controls)
+            if (control->paramID == status.paramID && control->button != nullptr)
+                updateButtonStatus (status, *control->button);
+
+    meterLevel = meterScale ? meterValue() : ballistics (meterLevel, std::max (meterValue(), 0.0f));
+
+    if (! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty())
+        repaint();
+    else
+        repaint (meterArea.expanded (30, 22));
+}
+
+void Editor::updateButtonStatus (ButtonStatus& status, juce::TextButton& button)
+{
+    auto text = status.text();
+    const auto alert = text.startsWith ("!");
+    if (alert)
+        text = text.substring (1);
+    if (text.isNotEmpty() && text != button.getButtonText())
+    {
+        button.setButtonText (text);
+        button.repaint();
+    }
+
+    const auto phase = ((clock() / 400) % 2) == 1;
+    if (alert == status.lastAlert && ! (alert && phase != status.lastPhase))
+        return;
+
+    if (! status.saved)
+    {
+        status.savedButtonColour = button.findColour (juce::TextButton::buttonColourId);
+        status.savedTextOffColour = button.findColour (juce::TextButton::textColourOffId);
+        status.saved = true;
+    }
+    status.lastAlert = alert;
+    status.lastPhase = phase;
+
+    const auto colour =
+        alert ? juce::Colour::fromHSV (0.0815602764f, 0.737254918f, phase ? 0.45f : 1.0f, 1.0f) : kCyan;
+    button.setColour (juce::TextButton::buttonOnColourId, colour);
+    button.setColour (juce::TextButton::buttonColourId, alert ? colour : status.savedButtonColour);
+    button.setColour (juce::TextButton::textColourOffId,
+                      alert ? button.findColour (juce::TextButton::textColourOnId)
+                            : status.savedTextOffColour);
+    button.repaint();
+}
+} // namespace klev
