@@ -108,7 +108,9 @@ void Editor::timerCallback()
             if (control->paramID == status.paramID && control->button != nullptr)
                 updateButtonStatus (status, *control->button);
 
-    meterLevel = meterScale ? meterValue() : ballistics (meterLevel, std::max (meterValue(), 0.0f));
+    // A panel without a meter source shows an empty meter rather than failing.
+    const auto value = meterValue ? meterValue() : 0.0f;
+    meterLevel = meterScale ? value : ballistics (meterLevel, std::max (value, 0.0f));
 
     if (! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty())
         repaint();
