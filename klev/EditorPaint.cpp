@@ -68,6 +68,24 @@ void paintTicks (
     g.setFont (saved);
 }
 
+/** The caption under a meter's well and the readout above it, reaching overhang px to each side. */
+void paintCaptionAndReadout (juce::Graphics& g,
+                             juce::Rectangle<float> well,
+                             float overhang,
+                             const juce::String& caption,
+                             const juce::String& readout)
+{
+    const auto x = well.getX() - overhang, width = std::max (0.0f, well.getWidth() + 2.0f * overhang);
+    g.drawText (caption,
+                juce::Rectangle<float> (x, well.getBottom() + 2.0f, width, 16.0f),
+                juce::Justification::centred,
+                true);
+    g.drawText (readout,
+                juce::Rectangle<float> (x, well.getY() - 18.0f, width, 16.0f),
+                juce::Justification::centred,
+                true);
+}
+
 /** Splits "readout\ncaption": the caption falls back when there is no line break. */
 std::pair<juce::String, juce::String> readoutAndCaption (const juce::String& text,
                                                          const juce::String& fallbackCaption)
@@ -247,14 +265,7 @@ void Editor::paintMainMeter (juce::Graphics& g)
     auto [readout, caption] = readoutAndCaption (juce::String (-meterLevel, 1) + " dB", meterLabel);
     if (meterText)
         std::tie (readout, caption) = readoutAndCaption (meterText(), meterLabel);
-    g.drawText (caption,
-                juce::Rectangle<float> (mx - 24.0f, my + mh + 2.0f, std::max (0.0f, mw + 48.0f), 16.0f),
-                juce::Justification::centred,
-                true);
-    g.drawText (readout,
-                juce::Rectangle<float> (mx - 24.0f, my - 18.0f, std::max (0.0f, mw + 48.0f), 16.0f),
-                juce::Justification::centred,
-                true);
+    paintCaptionAndReadout (g, well, 24.0f, caption, readout);
 }
 
 void Editor::paintExtraMeter (juce::Graphics& g, const Meter& m)
@@ -323,13 +334,6 @@ void Editor::paintExtraMeter (juce::Graphics& g, const Meter& m)
     g.setColour (kCream);
     const auto s = m.text ? m.text() : juce::String (m.value(), 1) + " dB";
     const auto [readout, caption] = readoutAndCaption (s, m.name);
-    g.drawText (caption,
-                juce::Rectangle<float> (bx - 26.0f, by + bh + 2.0f, std::max (0.0f, bw + 52.0f), 16.0f),
-                juce::Justification::centred,
-                true);
-    g.drawText (readout,
-                juce::Rectangle<float> (bx - 26.0f, by - 18.0f, std::max (0.0f, bw + 52.0f), 16.0f),
-                juce::Justification::centred,
-                true);
+    paintCaptionAndReadout (g, well, 26.0f, caption, readout);
 }
 } // namespace klev
