@@ -153,6 +153,9 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    /** The header's latency readout: "ZERO LATENCY", or "LATENCY 2.9 ms" (one decimal below 10 ms). */
+    static juce::String latencyText (int latencySamples, double sampleRate);
+
     /** Runs one refresh tick now (the timer does this every 33 ms). */
     void refresh() { timerCallback(); }
 

@@ -22,13 +22,18 @@ juce::String asInteger (double value)
     return juce::String (static_cast<juce::int64> (std::nearbyint (value)));
 }
 
-juce::String latencyText (int latencySamples, double sampleRate)
+} // namespace
+
+juce::String Editor::latencyText (int latencySamples, double sampleRate)
 {
     if (latencySamples <= 0)
         return "ZERO LATENCY";
     const auto ms = sampleRate > 0.0 ? latencySamples * 1000.0 / sampleRate : 0.0;
     return "LATENCY " + (ms < 10.0 ? juce::String (ms, 1) : asInteger (ms)) + " ms";
 }
+
+namespace
+{
 
 /** A bar growing up (positive, cyan) or down (negative, orange) from the middle of a well. */
 void paintBipolar (juce::Graphics& g, juce::Rectangle<float> well, float v)

@@ -289,3 +289,49 @@ TEST (EditorPainting, backgroundMeterMarkerAndGroupFrame)
     EXPECT_GT (line.getGreen(), inside.getGreen() + 10);
     EXPECT_TRUE (near (image.getPixelAt (150, 10), klev::kBg));
 }
+
+TEST (EditorPainting, aKnobFollowedByButtonsGetsTheTabbedFrame)
+{
+    // Frame of a group over cells 0..2: x 193..499, y 47..179. The tabbed outline leaves the top
+    // edge at the knob's cell and runs along y 72 over the buttons; a plain frame keeps y 47.
+    const auto lineAt = [] (const juce::Image& image, int x, int y)
+    {
+        int green = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            green = std::max (green, (int) image.getPixelAt (x, y + dy).getGreen());
+        return green > klev::kBg.getGreen() + 10;
+    };
+
+    Panel tabbed ({"[gain", "sw", "inv]"});
+    const auto t = render (*tabbed.editor);
+    EXPECT_TRUE (lineAt (t, 250, 47));
+    EXPECT_FALSE (lineAt (t, 400, 47));
+    EXPECT_TRUE (lineAt (t, 400, 72));
+
+    Panel plain ({"[gain", "mix", "inv]"});
+    const auto p = render (*plain.editor);
+    EXPECT_TRUE (lineAt (p, 400, 47));
+    EXPECT_FALSE (lineAt (p, 400, 72));
+}
+
+TEST (EditorPainting, headerShowsTheLatency)
+{
+    struct Case
+    {
+        int samples;
+        double rate;
+        const char* text;
+    };
+    for (const auto& c : {Case{0, 48000.0, "ZERO LATENCY"},
+                          Case{141, 48000.0, "LATENCY 2.9 ms"},
+                          Case{480, 48000.0, "LATENCY 10 ms"},
+                          Case{78, 0.0, "LATENCY 0.0 ms"}})
+    {
+        Panel panel ({"gain"});
+        panel.processor.setLatencySamples (c.samples);
+        panel.processor.setRateAndBufferSizeDetails (c.rate, 512);
+        render (*panel.editor);
+        EXPECT_EQ (panel.editor->shownLatency, c.samples);
+        EXPECT_EQ (klev::Editor::latencyText (c.samples, c.rate), c.text);
+    }
+}
