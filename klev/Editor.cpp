@@ -298,7 +298,7 @@ void Editor::addControl (const juce::String& text, Cursor& place, bool& groupOpe
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
         buildChoiceWidget (*control, *choice, spec.flag == '=', spec.flag == '~');
     else
-        buildSlider (*control, *parameter, tall, spec.linkedID);
+        buildSlider (*control, tall, spec.linkedID);
 
     if (spec.flag == '?' && control->slider != nullptr)
     {
@@ -374,10 +374,7 @@ void Editor::buildChoiceWidget (Control& control,
     control.buttonAttachment->sendInitialUpdate();
 }
 
-void Editor::buildSlider (Control& control,
-                          juce::RangedAudioParameter& parameter,
-                          bool tall,
-                          const juce::String& linkedID)
+void Editor::buildSlider (Control& control, bool tall, const juce::String& linkedID)
 {
     control.slider = std::make_unique<juce::Slider> (tall ? juce::Slider::LinearVertical
                                                           : juce::Slider::RotaryHorizontalVerticalDrag,
@@ -396,7 +393,6 @@ void Editor::buildSlider (Control& control,
         std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state,
                                                                                 control.paramID,
                                                                                 *slider);
-    juce::ignoreUnused (parameter);
 
     if (linkedID.isEmpty())
         return;

@@ -220,10 +220,7 @@ private:
                             juce::AudioParameterChoice& choice,
                             bool comboFlag,
                             bool invertFlag);
-    void buildSlider (Control& control,
-                      juce::RangedAudioParameter& parameter,
-                      bool tall,
-                      const juce::String& linkedID);
+    void buildSlider (Control& control, bool tall, const juce::String& linkedID);
     void paintMainMeter (juce::Graphics& g);
     void paintExtraMeter (juce::Graphics& g, const Meter& meter);
     void paintGroupFrame (juce::Graphics& g, int first, int last);

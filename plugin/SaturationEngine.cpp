@@ -85,10 +85,9 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
     if (dryBuffer.getNumSamples() < n)
         dryBuffer.setSize (numChannels, n, false, false, true);
     if (wetDelays.size() < static_cast<size_t> (n))
-    {
         wetDelays.resize (static_cast<size_t> (n));
+    if (autoGainTrace.size() < static_cast<size_t> (n))
         autoGainTrace.resize (static_cast<size_t> (n));
-    }
     auto* dry0 = dryBuffer.getWritePointer (0);
     auto* dry1 = dryBuffer.getWritePointer (1);
 
