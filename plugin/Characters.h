@@ -49,6 +49,39 @@ inline float fuzz (float u, const FuzzConstants& k) noexcept
     return FastMath::tanh (1.6f * a) * k.inverseNorm;
 }
 
+/** One character's curve, point by point, for code outside the audio loops (the editor's display
+    draws and analyses exactly what the engine computes). Holds the characters' constants, so build
+    it once and call it many times. */
+class Curve
+{
+public:
+    explicit Curve (Character c) noexcept
+        : character (c)
+    {
+    }
+
+    float operator() (float u) const noexcept
+    {
+        switch (character)
+        {
+            case Character::tube:
+                return tube (u, tubeConstants);
+            case Character::transistor:
+                return transistor (u);
+            case Character::fuzz:
+                return fuzz (u, fuzzConstants);
+            case Character::tape:
+            default:
+                return tape (u);
+        }
+    }
+
+private:
+    Character character;
+    TubeConstants tubeConstants;
+    FuzzConstants fuzzConstants;
+};
+
 /** Applies the drive ramp and the character to one oversampled channel in place.
     The gain runs linearly from gStart (sample 0) towards gEnd (reached by the next block). */
 void apply (Character character, float* samples, int numSamples, float gStart, float gEnd) noexcept;

@@ -1,5 +1,6 @@
 #include "plugin/Processor.h"
 
+#include "plugin/SatEditor.h"
 #include "plugin/StateBlock.h"
 
 namespace
@@ -88,7 +89,7 @@ bool SaturationProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* SaturationProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return SaturationEditor::create (*this);
 }
 
 bool SaturationProcessor::hasEditor() const

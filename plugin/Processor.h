@@ -51,10 +51,8 @@ public:
     const SaturationEngine& getEngine() const noexcept { return engine; }
     SaturationEngine& getEngine() noexcept { return engine; }
 
-    juce::AudioProcessorValueTreeState parameters;
-    PublishedLevels published;
-
-private:
+    /** The parameters' raw values, one atomic each, as the audio thread and the editor's timers
+        read them (plain units: dB, %, choice index). */
     struct RawParameters
     {
         std::atomic<float>* bypass;
@@ -66,6 +64,12 @@ private:
         std::atomic<float>* mix;
         std::atomic<float>* out;
     };
+    const RawParameters& getRawParameters() const noexcept { return raw; }
+
+    juce::AudioProcessorValueTreeState parameters;
+    PublishedLevels published;
+
+private:
     RawParameters raw;
     SaturationEngine engine;
 

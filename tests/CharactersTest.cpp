@@ -1,33 +1,13 @@
 #include <cmath>
 
 #include "plugin/Characters.h"
+#include "tests/CurveReferences.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;
 
 namespace
 {
-// The curves in double precision, written out independently of the engine.
-double tapeRef (double u)
-{
-    return 0.15 * u / (1.0 + std::abs (u)) + 0.85 * std::tanh (u);
-}
-double tubeRef (double u)
-{
-    const auto t = std::tanh (0.35);
-    return (std::tanh (u + 0.35) - t) / (1.0 - t * t);
-}
-double transistorRef (double u)
-{
-    return u / std::pow (1.0 + std::pow (u, 4.0), 0.25);
-}
-double fuzzRef (double u)
-{
-    const auto v = 3.0 * u;
-    const auto a = v >= 0.0 ? 1.0 - std::exp (-v) : (1.0 - std::exp (1.4 * v)) / -1.4;
-    return std::tanh (1.6 * a) / std::tanh (1.6);
-}
-
 struct CurveCase
 {
     Character character;
@@ -37,10 +17,10 @@ struct CurveCase
 };
 
 const CurveCase curves[] = {
-    {Character::tape, "Tape", tapeRef, 1.0, 1.0, -1.0},
-    {Character::tube, "Tube", tubeRef, 1.0, 0.7483, -1.5069},
-    {Character::transistor, "Transistor", transistorRef, 1.0, 1.0, -1.0},
-    {Character::fuzz, "Fuzz", fuzzRef, 5.208, 1.0, -0.8847},
+    {Character::tape, "Tape", curve_reference::tape, 1.0, 1.0, -1.0},
+    {Character::tube, "Tube", curve_reference::tube, 1.0, 0.7483, -1.5069},
+    {Character::transistor, "Transistor", curve_reference::transistor, 1.0, 1.0, -1.0},
+    {Character::fuzz, "Fuzz", curve_reference::fuzz, 5.208, 1.0, -0.8847},
 };
 
 /** One sample through the engine's curve at a fixed gain. */
@@ -84,7 +64,7 @@ TEST (Characters, driveGainRampsLinearlyAcrossTheBlockAtTheOversampledRate)
     for (int k = 0; k < n; ++k)
     {
         const double g = 1.0 + 2.0 * k / n;
-        EXPECT_NEAR (ones[(size_t) k], transistorRef (g * 1.0e-3), 1.0e-9) << k;
+        EXPECT_NEAR (ones[(size_t) k], curve_reference::transistor (g * 1.0e-3), 1.0e-9) << k;
     }
 }
 

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -7,5 +9,13 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    // Editors read and write a per-user file: keep every test away from the real user's folder.
+    const auto config = juce::File::createTempFile ("klev-test-config");
+    config.createDirectory();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    const auto result = RUN_ALL_TESTS();
+    config.deleteRecursively();
+    return result;
 }

@@ -1,0 +1,124 @@
+#include "klev/ScaledEditor.h"
+
+#include "klev/Palette.h"
+
+namespace klev
+{
+juce::File uiScaleFile()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE's folder is always ~/.config; the XDG rule lets the user move it.
+    if (const auto* configHome = std::getenv ("XDG_CONFIG_HOME");
+        configHome != nullptr && juce::File::isAbsolutePath (configHome))
+        folder = juce::File (configHome);
+#endif
+#if JUCE_MAC
+    folder = folder.getChildFile ("Application Support");
+#endif
+    return folder.getChildFile ("Tarnwick").getChildFile ("window-size.txt");
+}
+
+float scaleFromText (const juce::String& text)
+{
+    // atoi's reading, without its undefined behaviour on overflow.
+    const auto percent = std::strtol (text.trim().toRawUTF8(), nullptr, 10);
+    if (percent == 85)
+        return 0.85f;
+    if (percent == 75)
+        return 0.75f;
+    return 1.0f;
+}
+
+namespace
+{
+float readSavedScale()
+{
+    // Only the leading number counts, so a few kilobytes are plenty, whatever sits in the file.
+    constexpr ssize_t enough = 4096;
+    juce::FileInputStream stream (uiScaleFile());
+    if (! stream.openedOk())
+        return 1.0f;
+    juce::MemoryBlock head;
+    stream.readIntoMemoryBlock (head, enough);
+    return scaleFromText (head.toString());
+}
+
+/** Best effort: a folder or file that cannot be written leaves the old file as it was. */
+void saveScale (float scale)
+{
+    const auto file = uiScaleFile();
+    if (file.getParentDirectory().createDirectory().failed())
+        return;
+    // replaceWithText writes a temporary file beside the target, then renames it over the target.
+    file.replaceWithText (juce::String (juce::roundToInt (scale * 100.0f)), false, false, nullptr);
+}
+} // namespace
+
+ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::AudioProcessorEditor* innerEditor)
+    : juce::AudioProcessorEditor (processorToShow)
+    , inner (innerEditor)
+{
+    addAndMakeVisible (*inner);
+
+    sizeButton.setColour (juce::TextButton::buttonColourId, kPanel);
+    sizeButton.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xb2));
+    sizeButton.setTooltip ("Window size");
+    sizeButton.onClick = [this] { cycleScale(); };
+    addAndMakeVisible (sizeButton);
+
+    scale = readSavedScale();
+    apply();
+}
+
+ScaledEditor::~ScaledEditor() = default;
+
+void ScaledEditor::cycleScale()
+{
+    scale = scale > 0.9f ? 0.85f : (scale > 0.8f ? 0.75f : 1.0f);
+    saveScale (scale);
+    apply();
+}
+
+void ScaledEditor::setScale (float newScale)
+{
+    scale = juce::approximatelyEqual (newScale, 0.85f) || juce::approximatelyEqual (newScale, 0.75f)
+                ? newScale
+                : 1.0f;
+    apply();
+}
+
+void ScaledEditor::apply()
+{
+    const juce::ScopedValueSetter<bool> guard (applying, true);
+
+    inner->setTopLeftPosition (0, 0);
+    inner->setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) stripHeight));
+
+    const auto text = juce::String (juce::roundToInt (scale * 100.0f)) + "%";
+    if (text != sizeButton.getButtonText())
+        sizeButton.setButtonText (text); // repaints itself only when the text changes
+
+    setSize (juce::roundToInt ((float) inner->getWidth() * scale),
+             juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
+    sizeButton.toFront (false);
+}
+
+void ScaledEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (kBg);
+    g.setColour (kCream.withAlpha ((juce::uint8) 0x0f));
+    g.fillRect (0, stripHeight - 1, getWidth(), 1);
+}
+
+void ScaledEditor::resized()
+{
+    sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
+}
+
+void ScaledEditor::childBoundsChanged (juce::Component* child)
+{
+    if (child == inner.get() && ! applying)
+        apply();
+}
+} // namespace klev

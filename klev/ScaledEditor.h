@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace klev
+{
+/** The per-user file remembering the window size: "Tarnwick/window-size.txt" under the user's
+    application-data folder ("Library/Application Support/Tarnwick" on macOS, "$XDG_CONFIG_HOME"
+    or "~/.config" on Linux, "%APPDATA%" on Windows). Creates nothing. */
+juce::File uiScaleFile();
+
+/** The scale a file's text asks for: "85" gives 0.85, "75" gives 0.75, anything else 1.0. Reads the
+    leading integer as C's atoi does, after trimming white space ("85%" and " 85\n" are 85). */
+float scaleFromText (const juce::String& text);
+
+/** Shows a wrapped editor at 100 %, 85 % or 75 % of its own size under a 26 px strip holding a
+    size button. Each click steps to the next size and remembers it for the user; editors opened
+    later start at that size. The wrapped editor keeps laying itself out in its own coordinates
+    (the scaling is a component transform) and may resize itself: the wrapper follows. */
+class ScaledEditor final : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int stripHeight = 26;
+
+    /** Takes ownership of inner. */
+    ScaledEditor (juce::AudioProcessor& processor, juce::AudioProcessorEditor* inner);
+    ~ScaledEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+    /** Lays out and resizes for the current scale. */
+    void apply();
+
+    /** Shows the editor at 1.0, 0.85 or 0.75 (anything else counts as 1.0) without remembering
+        it for the user: for tools that render the editor. */
+    void setScale (float newScale);
+
+    float getScale() const noexcept { return scale; }
+    juce::AudioProcessorEditor& getInner() noexcept { return *inner; }
+    juce::TextButton& getSizeButton() noexcept { return sizeButton; }
+
+private:
+    void cycleScale();
+
+    std::unique_ptr<juce::AudioProcessorEditor> inner;
+    juce::TextButton sizeButton;
+    float scale = 1.0f;
+    bool applying = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)
+};
+} // namespace klev

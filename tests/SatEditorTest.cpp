@@ -1,0 +1,183 @@
+// The plug-in's own editor: the wrapped SatEditor the host receives, the panel's configuration and
+// the editor coming and going while audio runs.
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "klev/ScaledEditor.h"
+#include "plugin/SatEditor.h"
+#include "tests/TestHelpers.h"
+
+using namespace testing_support;
+
+namespace
+{
+struct OpenEditor
+{
+    SaturationProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor{processor.createEditor()};
+
+    klev::ScaledEditor& wrapper() { return dynamic_cast<klev::ScaledEditor&> (*editor); }
+    SatEditor& sat() { return dynamic_cast<SatEditor&> (wrapper().getInner()); }
+    klev::Editor& panel() { return sat().getPanel(); }
+
+    klev::Editor::Control& control (const char* id)
+    {
+        for (auto* c : panel().controls)
+            if (c->paramID == id)
+                return *c;
+        throw std::runtime_error (std::string ("no control ") + id);
+    }
+};
+
+const juce::Colour orange{SaturationEditor::driveOrange};
+} // namespace
+
+TEST (SatEditor, hostGetsTheWrappedEditorWithDisplayAbovePanel)
+{
+    OpenEditor e;
+    EXPECT_EQ (e.wrapper().getBounds(), juce::Rectangle<int> (0, 0, 676, 534));
+    EXPECT_EQ (e.sat().getBounds(), juce::Rectangle<int> (0, 0, 676, 508));
+    EXPECT_EQ (e.sat().getScreen().getBounds(), juce::Rectangle<int> (0, 0, 676, 200));
+    EXPECT_EQ (e.panel().getBounds(), juce::Rectangle<int> (0, 200, 676, 308));
+    EXPECT_EQ (e.panel().columns, 4);
+    EXPECT_TRUE (e.sat().getScreen().isTimerRunning());
+    EXPECT_TRUE (e.panel().meterFromBottom);
+    EXPECT_TRUE (e.processor.hasEditor());
+
+    std::vector<juce::String> ids;
+    for (auto* c : e.panel().controls)
+        ids.push_back (c->paramID);
+    EXPECT_EQ (ids,
+               (std::vector<juce::String>{"type", "drive", "tone", "flutter", "autogain", "mix", "out"}));
+    EXPECT_NE (e.panel().powerButton, nullptr) << "bypass sits in the header";
+}
+
+TEST (SatEditor, driveKnobAndLabelAreOrangeAndNothingElseIs)
+{
+    OpenEditor e;
+    for (auto* c : e.panel().controls)
+    {
+        const auto isDrive = c->paramID == ParamID::drive;
+        if (c->slider != nullptr)
+        {
+            EXPECT_EQ (c->slider->findColour (juce::Slider::rotarySliderFillColourId) == orange, isDrive)
+                << c->paramID;
+        }
+        EXPECT_EQ (c->label.findColour (juce::Label::textColourId) == orange, isDrive) << c->paramID;
+    }
+
+    // The Look draws the value arc in the slider's fill colour.
+    auto& slider = *e.control (ParamID::drive).slider;
+    const auto image = slider.createComponentSnapshot (slider.getLocalBounds(), true, 1.0f);
+    int orangePixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            orangePixels += image.getPixelAt (x, y).getPixelARGB().getNativeARGB()
+                            == orange.getPixelARGB().getNativeARGB();
+    EXPECT_GT (orangePixels, 30);
+}
+
+TEST (SatEditor, flutterKnobFollowsTheCharacterWithoutTouchingTheParameter)
+{
+    OpenEditor e;
+    set (e.processor, ParamID::flutter, 40.0f);
+    auto& flutter = *e.control (ParamID::flutter).slider;
+
+    const struct
+    {
+        float type;
+        bool enabled;
+    } cases[] = {{1.0f, false}, {0.0f, true}, {2.0f, false}, {3.0f, false}, {0.0f, true}};
+    for (const auto& c : cases)
+    {
+        set (e.processor, ParamID::type, c.type);
+        e.panel().refresh();
+        EXPECT_EQ (flutter.isEnabled(), c.enabled) << c.type;
+        EXPECT_FLOAT_EQ (get (e.processor, ParamID::flutter), 40.0f);
+    }
+}
+
+TEST (SatEditor, outputMeterAndItsReadout)
+{
+    OpenEditor e;
+    const struct
+    {
+        float db, meter;
+        const char* text;
+    } cases[] = {
+        {-100.0f, 0.0f, "-inf dB"},
+        {-60.0f, 0.0f, "-inf dB"},
+        {-59.96f, 0.04f, "-60.0 dB"},
+        {-6.0f, 54.0f, "-6.0 dB"},
+        {0.0f, 60.0f, "0.0 dB"},
+        {2.5f, 62.5f, "2.5 dB"},
+    };
+    for (const auto& c : cases)
+    {
+        e.processor.published.outputLevelDb.store (c.db);
+        EXPECT_NEAR (e.panel().meterValue(), c.meter, 1.0e-4f) << c.db;
+        EXPECT_EQ (e.panel().meterText(), c.text) << c.db;
+    }
+    EXPECT_FLOAT_EQ (e.panel().meterRange, 60.0f);
+}
+
+TEST (SatEditor, screenReadsTheParametersAndPublishedValues)
+{
+    OpenEditor e;
+    set (e.processor, ParamID::type, 3.0f);
+    set (e.processor, ParamID::drive, 18.0f);
+    set (e.processor, ParamID::autogain, 0.0f);
+    set (e.processor, ParamID::bypass, 1.0f);
+    e.processor.published.driveLevel.store (1.25f);
+    e.processor.published.autoGainDb.store (-3.5f);
+
+    const auto v = e.sat().getScreen().readValues();
+    EXPECT_EQ (v.type, 3.0f);
+    EXPECT_EQ (v.driveDb, 18.0f);
+    EXPECT_EQ (v.autogain, 0.0f);
+    EXPECT_EQ (v.bypass, 1.0f);
+    EXPECT_EQ (v.driveLevel, 1.25f);
+    EXPECT_EQ (v.autoGainDb, -3.5f);
+}
+
+TEST (SatEditor, opensAndClosesWhileAudioRuns)
+{
+    SaturationProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random (7);
+            while (! stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+                processor.processBlock (buffer, midi);
+                blocks.fetch_add (1);
+            }
+        });
+
+    for (int round = 0; round < 12; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        set (processor, ParamID::type, (float) (round % 4));
+        auto& sat = dynamic_cast<SatEditor&> (dynamic_cast<klev::ScaledEditor&> (*editor).getInner());
+        sat.getPanel().refresh();
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getWidth(), editor->getWidth());
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}

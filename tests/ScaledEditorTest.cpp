@@ -1,0 +1,204 @@
+// The size wrapper: its three sizes, the size button, the per-user file, and following an editor
+// that resizes itself. Every test points XDG_CONFIG_HOME at a scratch folder of its own.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "klev/Palette.h"
+#include "klev/ScaledEditor.h"
+#include "tests/TestHelpers.h"
+
+namespace
+{
+/** A scratch configuration folder for one test, removed afterwards. */
+class ScaledEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = std::getenv ("XDG_CONFIG_HOME");
+        scratch = juce::File::createTempFile ("klev-config");
+        ASSERT_TRUE (scratch.createDirectory());
+        setenv ("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
+    }
+    void TearDown() override
+    {
+        if (previous.has_value())
+            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
+        scratch.deleteRecursively();
+    }
+
+    juce::File scaleFile() const { return scratch.getChildFile ("Tarnwick/window-size.txt"); }
+
+    void writeScaleFile (const juce::String& text) const
+    {
+        ASSERT_TRUE (scaleFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (scaleFile().replaceWithText (text, false, false, nullptr));
+    }
+
+    std::unique_ptr<klev::ScaledEditor> openEditor()
+    {
+        auto* editor = dynamic_cast<klev::ScaledEditor*> (processor.createEditor());
+        return std::unique_ptr<klev::ScaledEditor> (editor);
+    }
+
+    std::optional<std::string> previous;
+    juce::File scratch;
+    SaturationProcessor processor;
+};
+
+/** An editor that can change its own size, like a panel growing an extra meter. */
+class ResizingEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit ResizingEditor (juce::AudioProcessor& p)
+        : juce::AudioProcessorEditor (p)
+    {
+        setSize (400, 300);
+    }
+};
+} // namespace
+
+TEST_F (ScaledEditorTest, scaleFileSitsInTheUsersConfigurationFolder)
+{
+    EXPECT_EQ (klev::uiScaleFile(), scaleFile());
+    EXPECT_FALSE (scaleFile().getParentDirectory().exists()) << "asking for the file creates nothing";
+}
+
+TEST_F (ScaledEditorTest, savedTextChoosesTheStartingScale)
+{
+    const struct
+    {
+        const char* text;
+        float scale;
+    } cases[] = {
+        {"85", 0.85f},
+        {" 85\n", 0.85f},
+        {"85%", 0.85f},
+        {"75", 0.75f},
+        {"\t75 ", 0.75f},
+        {"100", 1.0f},
+        {"90", 1.0f},
+        {"0", 1.0f},
+        {"abc", 1.0f},
+        {"0.85", 1.0f},
+        {"", 1.0f},
+        {"-85", 1.0f},
+        {"+85", 0.85f},
+        {"850", 1.0f},
+        {"99999999999999999999999", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ (klev::scaleFromText (c.text), c.scale) << '"' << c.text << '"';
+
+        writeScaleFile (c.text);
+        const auto editor = openEditor();
+        EXPECT_FLOAT_EQ (editor->getScale(), c.scale) << '"' << c.text << '"';
+    }
+
+    scaleFile().deleteFile();
+    EXPECT_FLOAT_EQ (openEditor()->getScale(), 1.0f) << "missing file";
+}
+
+TEST_F (ScaledEditorTest, threeSizesAroundTheSameEditor)
+{
+    const struct
+    {
+        const char* text;
+        int width, height;
+        const char* button;
+    } cases[] = {{"100", 676, 534, "100%"}, {"85", 575, 458, "85%"}, {"75", 507, 407, "75%"}};
+
+    for (const auto& c : cases)
+    {
+        writeScaleFile (c.text);
+        const auto editor = openEditor();
+        EXPECT_EQ (editor->getWidth(), c.width) << c.text;
+        EXPECT_EQ (editor->getHeight(), c.height) << c.text;
+        EXPECT_EQ (editor->getSizeButton().getButtonText(), c.button);
+        EXPECT_EQ (editor->getSizeButton().getBounds(), juce::Rectangle<int> (c.width - 50, 4, 44, 18));
+        EXPECT_EQ (editor->getInner().getBounds(), juce::Rectangle<int> (0, 0, 676, 508))
+            << "laid out unscaled";
+
+        // The wrapped editor is drawn, and hit, below the 26 px strip at the chosen scale.
+        const auto shown = editor->getLocalArea (&editor->getInner(), editor->getInner().getLocalBounds());
+        EXPECT_EQ (shown.getY(), 26);
+        EXPECT_NEAR (shown.getWidth(), c.width, 1);
+        EXPECT_EQ (editor->getSizeButton().getTooltip(), "Window size");
+    }
+}
+
+TEST_F (ScaledEditorTest, clicksCycleTheSizeAndRememberIt)
+{
+    const auto editor = openEditor();
+    ASSERT_FALSE (scaleFile().exists());
+
+    const struct
+    {
+        const char* file;
+        int width;
+    } steps[] = {{"85", 575}, {"75", 507}, {"100", 676}, {"85", 575}};
+    for (const auto& step : steps)
+    {
+        editor->getSizeButton().onClick();
+        EXPECT_EQ (scaleFile().loadFileAsString(), step.file);
+        EXPECT_EQ (scaleFile().getSize(), (juce::int64) std::strlen (step.file)) << "no BOM, no line break";
+        EXPECT_EQ (editor->getSizeButton().getButtonText(), juce::String (step.file) + "%");
+        EXPECT_EQ (editor->getWidth(), step.width);
+        EXPECT_EQ (openEditor()->getWidth(), step.width) << "an editor opened later starts at this size";
+    }
+    EXPECT_EQ (
+        scaleFile()
+            .getParentDirectory()
+            .findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no)
+            .size(),
+        1)
+        << "no temporary files left behind";
+}
+
+TEST_F (ScaledEditorTest, unwritableFolderStillRescalesTheOpenEditor)
+{
+    // The configuration "folder" is a file, so nothing can be created below it (even as root).
+    const auto blocker = scratch.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("keep"));
+    setenv ("XDG_CONFIG_HOME", blocker.getFullPathName().toRawUTF8(), 1);
+
+    const auto editor = openEditor();
+    EXPECT_FLOAT_EQ (editor->getScale(), 1.0f);
+    editor->getSizeButton().onClick();
+    EXPECT_FLOAT_EQ (editor->getScale(), 0.85f);
+    EXPECT_EQ (editor->getWidth(), 575);
+    EXPECT_EQ (blocker.loadFileAsString(), "keep");
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (ScaledEditorTest, followsTheWrappedEditorsOwnResizing)
+{
+    writeScaleFile ("75");
+    klev::ScaledEditor wrapper (processor, new ResizingEditor (processor));
+    EXPECT_EQ (wrapper.getBounds(), juce::Rectangle<int> (0, 0, 300, 251));
+
+    wrapper.getInner().setSize (480, 360);
+    EXPECT_EQ (wrapper.getBounds(), juce::Rectangle<int> (0, 0, 360, 296));
+    EXPECT_EQ (wrapper.getSizeButton().getBounds(), juce::Rectangle<int> (310, 4, 44, 18));
+
+    wrapper.getSizeButton().onClick(); // to 100 %
+    EXPECT_EQ (wrapper.getBounds(), juce::Rectangle<int> (0, 0, 480, 386));
+}
+
+TEST_F (ScaledEditorTest, headerStripAndHairline)
+{
+    const auto editor = openEditor();
+    editor->getInner().setVisible (false); // the wrapper's own painting only
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto hairline = klev::kBg.overlaidWith (klev::kCream.withAlpha ((juce::uint8) 0x0f));
+    for (const auto x : {0, 300, 675})
+    {
+        EXPECT_EQ (image.getPixelAt (x, 24), klev::kBg) << x;
+        const auto shown = image.getPixelAt (x, 25);
+        EXPECT_LE (std::abs (shown.getGreen() - hairline.getGreen()), 1) << x; // blending rounds
+        EXPECT_NE (shown, klev::kBg) << x;
+        EXPECT_EQ (image.getPixelAt (x, 26), klev::kBg) << x;
+    }
+}

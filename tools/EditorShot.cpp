@@ -1,0 +1,109 @@
+// klev-editor-shot: renders the plug-in's real editor to a PNG without a display. A few seconds of
+// the demo signal run through the processor first, so the curve's input band, the harmonics, the
+// auto-gain readout and the output meter show live values.
+#include <cstdio>
+
+#include "klev/ScaledEditor.h"
+#include "plugin/Processor.h"
+#include "plugin/SatEditor.h"
+#include "tools/DemoSignal.h"
+#include "tools/RenderOptions.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+int fail (const juce::String& message, int code)
+{
+    std::fprintf (stderr, "klev-editor-shot: %s\n", message.toRawUTF8());
+    return code;
+}
+
+const char* const usage =
+    "usage: klev-editor-shot [-o OUTPUT.png] [--scale 100|85|75] [--PARAM VALUE ...]\n"
+    "\n"
+    "Runs the built-in demo signal through Klev Saturation with the given settings (the\n"
+    "parameters of klev-render --help), then renders the plug-in's editor as a host would show\n"
+    "it, size strip included, to a PNG (default: klev-editor.png).\n";
+
+/** Plays the demo through the processor, stopping in a loud passage so the meters are lit. */
+void playDemo (SaturationProcessor& processor)
+{
+    auto demo = makeDemoSignal (sampleRate);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::MidiBuffer midi;
+    const auto stopAt = std::min (demo.getNumSamples(), static_cast<int> (3.9 * sampleRate));
+    for (int start = 0; start + blockSize <= stopAt; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (demo.getArrayOfWritePointers(), 2, start, blockSize);
+        processor.processBlock (block, midi);
+    }
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    auto output = juce::File::getCurrentWorkingDirectory().getChildFile ("klev-editor.png");
+    auto scalePercent = 100;
+    juce::StringArray parameterArgs;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "-h" || args[i] == "--help")
+        {
+            std::printf ("%s", usage);
+            return 0;
+        }
+        if ((args[i] == "-o" || args[i] == "--output" || args[i] == "--scale") && i + 1 >= args.size())
+            return fail (args[i] + " needs a value", 2);
+        if (args[i] == "-o" || args[i] == "--output")
+            output = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (args[i] == "--scale")
+        {
+            scalePercent = args[++i].trimCharactersAtEnd ("%").getIntValue();
+            if (scalePercent != 100 && scalePercent != 85 && scalePercent != 75)
+                return fail ("--scale takes 100, 85 or 75", 2);
+        }
+        else
+            parameterArgs.add (args[i]);
+    }
+
+    RenderOptions options;
+    if (const auto error = parseRenderOptions (parameterArgs, options))
+        return fail (*error, 2);
+    if (options.input != juce::File())
+        return fail ("unexpected argument " + options.input.getFileName() + " (see --help)", 2);
+
+    SaturationProcessor processor;
+    for (const auto& [id, typed] : options.settings)
+        if (const auto error = applySetting (*processor.parameters.getParameter (id), typed))
+            return fail (*error, 2);
+
+    playDemo (processor);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto& wrapper = dynamic_cast<klev::ScaledEditor&> (*editor);
+    wrapper.setScale (static_cast<float> (scalePercent) / 100.0f);
+    auto& panel = dynamic_cast<SatEditor&> (wrapper.getInner()).getPanel();
+    for (int tick = 0; tick < 3; ++tick)
+        panel.refresh(); // enable rules and meter ballistics, as the panel's timer would
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    output.deleteFile();
+    juce::PNGImageFormat png;
+    auto stream = output.createOutputStream();
+    if (stream == nullptr || ! png.writeImageToStream (image, *stream))
+        return fail ("cannot write " + output.getFullPathName(), 1);
+    std::printf ("wrote %s (%d x %d)\n",
+                 output.getFullPathName().toRawUTF8(),
+                 image.getWidth(),
+                 image.getHeight());
+    return 0;
+}
