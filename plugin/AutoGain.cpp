@@ -29,8 +29,8 @@ void AutoGain::process (const float* dry0,
     auto d = dryPower, w = wetPower;
     for (size_t i = 0; i < n; ++i)
     {
-        const auto pd = 0.5f * (dry0[i] * dry0[i] + dry1[i] * dry1[i]);
-        const auto pw = 0.5f * (wet0[i] * wet0[i] + wet1[i] * wet1[i]);
+        const auto pd = std::min (0.5f * (dry0[i] * dry0[i] + dry1[i] * dry1[i]), powerCeiling);
+        const auto pw = std::min (0.5f * (wet0[i] * wet0[i] + wet1[i] * wet1[i]), powerCeiling);
         d += (pd - d) * envelopeCoef;
         w += (pw - w) * envelopeCoef;
         dryP[i] = d;

@@ -14,6 +14,9 @@ struct AutoGain
     static constexpr float silencePower = 1.0e-7f; // -70 dB mean square
     static constexpr float minGain = 0.03f;
     static constexpr float maxGain = 2.0f;
+    /** Instant power is capped at +80 dBFS (the wet path's input limit), so the envelopes stay
+        finite whatever comes in and recover within seconds from a burst of absurd levels. */
+    static constexpr float powerCeiling = 1.0e8f;
 
     float dryPower = 0.0f;
     float wetPower = 0.0f;

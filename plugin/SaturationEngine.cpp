@@ -1,6 +1,8 @@
 #include "plugin/SaturationEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "plugin/Characters.h"
 
@@ -9,9 +11,21 @@ namespace
 constexpr int numChannels = 2;
 constexpr size_t oversamplingFactorLog2 = 2; // 4x
 
+constexpr float floatMax = std::numeric_limits<float>::max();
+
+/** The wet path never sees more than +80 dBFS: every curve is flat long before that, and the
+    oversampler's and filters' states stay far from overflow whatever the host sends. */
+constexpr float wetInputLimit = 1.0e4f;
+
 float driveGain (float driveDb) noexcept
 {
     return juce::Decibels::decibelsToGain (driveDb);
+}
+
+/** A NaN or infinite sample from the host counts as silence, so no state in the engine is poisoned. */
+float finiteOrSilent (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
 }
 } // namespace
 
@@ -19,7 +33,10 @@ SaturationEngine::SaturationEngine() = default;
 
 void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings)
 {
-    sampleRate = newSampleRate;
+    // A rate of 0, below 0 or NaN keeps the last usable one (48 kHz before any): it would turn the
+    // flutter's phase increments infinite, and the phases are never reset.
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+        sampleRate = newSampleRate;
 
     // Two half-band polyphase IIR stages, maximum quality, integer latency.
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
@@ -73,47 +90,47 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
     if (oversampler == nullptr || buffer.getNumChannels() < numChannels)
         return {};
 
-    const auto n = buffer.getNumSamples();
-
     if (postFilters.needsRedesign (settings.character, settings.driveDb, settings.toneFraction))
         setupFilters (settings);
 
+    BlockLevels levels;
+    levels.autoGain = autoGain.autoGain;
+
+    // A block longer than announced runs in pieces of the announced size, exactly as if the host
+    // had sent those: re-initialising the oversampler for it would drop the signal in flight.
+    const auto n = buffer.getNumSamples();
     auto* ch0 = buffer.getWritePointer (0);
     auto* ch1 = buffer.getWritePointer (1);
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        const auto piece =
+            processPiece (ch0 + start, ch1 + start, std::min (preparedBlockSize, n - start), settings);
+        levels.inputPeak = std::max (levels.inputPeak, piece.inputPeak);
+        levels.outputPeak = std::max (levels.outputPeak, piece.outputPeak);
+        levels.autoGain = piece.autoGain;
+    }
+    return levels;
+}
 
-    // Longer than announced: grow (this block only may allocate).
-    if (dryBuffer.getNumSamples() < n)
-        dryBuffer.setSize (numChannels, n, false, false, true);
-    if (wetDelays.size() < static_cast<size_t> (n))
-        wetDelays.resize (static_cast<size_t> (n));
-    if (autoGainTrace.size() < static_cast<size_t> (n))
-        autoGainTrace.resize (static_cast<size_t> (n));
+BlockLevels
+    SaturationEngine::processPiece (float* ch0, float* ch1, int n, const BlockSettings& settings) noexcept
+{
+    jassert (n > 0 && n <= preparedBlockSize);
     auto* dry0 = dryBuffer.getWritePointer (0);
     auto* dry1 = dryBuffer.getWritePointer (1);
 
     BlockLevels levels;
-    if (n < 1)
-    {
-        levels.autoGain = autoGain.autoGain;
-        return levels;
-    }
-
     const auto flutterAmount = settings.character == Character::tape ? settings.flutterAmount : 0.0f;
     flutter.computeDelays (wetDelays.data(), n, baseDelaySamples, flutterAmount, sampleRate);
     levels.inputPeak = runDelayLines (ch0, ch1, dry0, dry1, n);
-
-    if (n > preparedBlockSize)
-    {
-        preparedBlockSize = n;
-        oversampler->initProcessing (static_cast<size_t> (n));
-    }
 
     // Drive ramp: linear in gain over 50 ms, followed inside the block at the oversampled rate.
     driveSmoother.setTargetValue (driveGain (settings.driveDb));
     const auto gStart = driveSmoother.getCurrentValue();
     const auto gEnd = driveSmoother.skip (n);
 
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+    float* const channels[] = {ch0, ch1};
+    juce::dsp::AudioBlock<float> block (channels, numChannels, static_cast<size_t> (n));
     auto upsampled = oversampler->processSamplesUp (block);
     const auto numUpsampled = static_cast<int> (upsampled.getNumSamples());
     for (size_t ch = 0; ch < numChannels; ++ch)
@@ -136,8 +153,8 @@ float SaturationEngine::runDelayLines (
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x0 = ch0[i];
-        const auto x1 = ch1[i];
+        const auto x0 = finiteOrSilent (ch0[i]);
+        const auto x1 = finiteOrSilent (ch1[i]);
 
         dryRing0[static_cast<size_t> (dryWritePos)] = x0;
         dryRing1[static_cast<size_t> (dryWritePos)] = x1;
@@ -145,8 +162,8 @@ float SaturationEngine::runDelayLines (
         dry0[i] = dryRing0[dryRead];
         dry1[i] = dryRing1[dryRead];
 
-        wetRing0[static_cast<size_t> (flutterWritePos)] = x0;
-        wetRing1[static_cast<size_t> (flutterWritePos)] = x1;
+        wetRing0[static_cast<size_t> (flutterWritePos)] = std::clamp (x0, -wetInputLimit, wetInputLimit);
+        wetRing1[static_cast<size_t> (flutterWritePos)] = std::clamp (x1, -wetInputLimit, wetInputLimit);
         const auto readPos = static_cast<float> (flutterWritePos) - wetDelays[static_cast<size_t> (i)];
         const auto whole = std::floor (readPos);
         const auto frac = readPos - whole;
@@ -200,8 +217,11 @@ float SaturationEngine::runPostStage (float* ch0,
     for (int i = 0; i < numSamples; ++i)
     {
         const auto m = mixSmoother.getNextValue();
-        const auto out0 = ((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain;
-        const auto out1 = ((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain;
+        // Only a dry sample near the float limit could overflow here; keep the output finite.
+        const auto out0 =
+            std::clamp (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain, -floatMax, floatMax);
+        const auto out1 =
+            std::clamp (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain, -floatMax, floatMax);
         ch0[i] = out0;
         ch1[i] = out1;
         peak = std::max ({peak, std::abs (out0), std::abs (out1)});

@@ -37,8 +37,8 @@ struct BlockLevels
     drive and character curve, DC blocker and character filters, tone tilt, auto-gain, dry/wet mix
     against a copy of the input delayed by exactly the reported latency, output gain and bypass.
 
-    Latency: round(1.5 ms x fs) + 6 samples (78 at 48 kHz). Real-time safe for blocks up to the
-    announced size: no locks, no allocation. Always processes two channels. */
+    Latency: round(1.5 ms x fs) + 6 samples (78 at 48 kHz). Real-time safe for blocks of any size:
+    no locks, no allocation. Always processes two channels. */
 class SaturationEngine
 {
 public:
@@ -52,7 +52,9 @@ public:
     /** Rebuilds the oversampler, clears every delay line and filter and reports the latency. */
     void prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings);
 
-    /** Processes channels 0 and 1 of the buffer in place (its first numSamples samples). */
+    /** Processes channels 0 and 1 of the buffer in place. A block longer than announced runs in
+        pieces of the announced size, so it sounds the same and never allocates. NaN or infinite
+        input samples count as silence; the output is always finite. */
     BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
 
     int getLatencySamples() const noexcept { return latencySamples; }
@@ -72,6 +74,7 @@ public:
 
 private:
     void setupFilters (const BlockSettings& settings) noexcept;
+    BlockLevels processPiece (float* ch0, float* ch1, int numSamples, const BlockSettings& settings) noexcept;
     float runDelayLines (float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept;
     float runPostStage (float* ch0,
                         float* ch1,

@@ -1,6 +1,7 @@
 #include "plugin/StateBlock.h"
 
 #include <cmath>
+#include <optional>
 
 namespace StateBlock
 {
@@ -14,13 +15,15 @@ const juce::Identifier paramType{"PARAM"};
     project expects:
     - a parameter the saved tree does not mention keeps its current value (rather than falling
       back to its default) by getting a child with that value, appended in ID order;
-    - a value that is not a finite number reads as 0 before clamping, so a damaged project can never
-      feed NaN into the engine. */
+    - a value that is not a number reads as 0 before clamping, so a damaged project can never
+      feed NaN into the engine. The framework attaches a parameter to any child whose "id" names
+      it, whatever the child's tag, so the rule applies to all of those. */
 void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
+        if (! child.hasProperty (valueProperty)
+            || parameters.getParameter (child[idProperty].toString()) == nullptr)
             continue;
         const auto value = static_cast<double> (child.getProperty (valueProperty));
         if (std::isnan (value))
@@ -44,6 +47,32 @@ void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce:
         tree.appendChild (child, nullptr);
     }
 }
+
+bool holdsOnlyALeadingDeclaration (const juce::String& xmlText)
+{
+    // JUCE's parser never returns from a processing instruction followed by text inside an
+    // element ("<n><?x?>a"). Our blocks hold "<?" only in the declaration at the very start, so
+    // any other one marks the block as damaged or crafted, and it is refused before parsing.
+    const auto first = xmlText.indexOf ("<?");
+    if (first < 0)
+        return true;
+    return xmlText.substring (0, first).trim().isEmpty() && xmlText.indexOf (first + 2, "<?") < 0;
+}
+
+/** The XML text inside the envelope (magic, length, text, zero byte), or nothing. */
+std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8)
+        return std::nullopt;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return std::nullopt;
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return std::nullopt;
+    return juce::String::fromUTF8 (bytes + 8, std::min (length, sizeInBytes - 8));
+}
 } // namespace
 
 void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& dest)
@@ -55,10 +84,11 @@ void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& d
 
 bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    const auto text = envelopedText (data, sizeInBytes);
+    if (! text || ! holdsOnlyALeadingDeclaration (*text))
         return false;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (*text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return false;
 

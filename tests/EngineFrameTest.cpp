@@ -155,7 +155,7 @@ TEST (EngineFrame, blocksOfZeroOrMoreThanAnnouncedSamples)
 
     const auto input = sine (1000, 440.0, 48000.0, 0.5f);
     const auto output = process (p, input, 1000);
-    EXPECT_EQ (p.getEngine().getPreparedBlockSize(), 1000);
+    EXPECT_EQ (p.getEngine().getPreparedBlockSize(), 64) << "longer blocks run in announced-size pieces";
     EXPECT_GT (*std::max_element (output.left.begin(), output.left.end()), 0.1f);
 
     SaturationProcessor zeroAnnounced;

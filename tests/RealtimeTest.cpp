@@ -112,3 +112,22 @@ TEST (Realtime, theCounterSeesAllocations)
     const auto counted = countAllocationsWhile ([] { std::vector<int> v (100); });
     EXPECT_EQ (counted, 1);
 }
+
+TEST (Realtime, noAllocationInBlocksLongerThanAnnounced)
+{
+    SaturationProcessor p;
+    set (p, ParamID::flutter, 50.0f);
+    p.prepareToPlay (48000.0, 128);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    long allocations = 0;
+    for (const auto n : {128, 1000, 4096, 129, 128})
+    {
+        juce::AudioBuffer<float> buffer (2, n); // allocated here, outside the counted call
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        allocations += countAllocationsWhile ([&] { p.processBlock (buffer, midi); });
+    }
+    EXPECT_EQ (allocations, 0);
+}

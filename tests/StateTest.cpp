@@ -198,3 +198,69 @@ TEST (State, lengthFieldLargerThanTheDataIsCutToTheData)
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (get (p, ParamID::drive), 30.0f);
 }
+
+TEST (State, noRestoreLeavesANonFiniteParameter)
+{
+    // The framework attaches a parameter to any child whose "id" names it, whatever its tag.
+    for (const auto* tag : {"PARAM", "OTHER", "param"})
+    {
+        for (const auto* text : {"nan", "NaN", "inf", "-inf", "1e400", "-1e400"})
+        {
+            SaturationProcessor p;
+            juce::String children;
+            for (const auto* id : ParamID::hostOrder)
+                children << "<" << tag << " id=\"" << id << "\" value=\"" << text << "\"/>";
+            const auto block = envelope (paramsXml ("KlevSaturation", children));
+            p.setStateInformation (block.getData(), (int) block.getSize());
+
+            for (const auto* id : ParamID::hostOrder)
+                EXPECT_TRUE (std::isfinite (get (p, id))) << tag << " " << id << "=" << text;
+
+            p.prepareToPlay (48000.0, 256);
+            const auto output = process (p, noise (2048, 0.5f, 3), 256);
+            for (const auto x : output.left)
+                ASSERT_TRUE (std::isfinite (x)) << tag << " value " << text;
+        }
+    }
+
+    SaturationProcessor p;
+    const auto block = envelope (paramsXml ("KlevSaturation", "<OTHER id=\"drive\" value=\"nan\"/>"));
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (get (p, ParamID::drive), 0.0f) << "not a number reads as 0, whatever the tag";
+}
+
+TEST (State, processingInstructionsInsideTheDocumentAreRefused)
+{
+    // JUCE's parser never returns from some of these ("<n><?x?>a"): they must not reach it.
+    const char* const refused[] = {
+        "<n><?x?>a",
+        "<h><?"
+        "?>>", // split so it is no trigraph
+        "<KlevSaturation><?x?>a<PARAM id=\"drive\" value=\"30\"/></KlevSaturation>",
+        "<?xml version=\"1.0\"?> <KlevSaturation><PARAM id=\"drive\" value=\"30\"/><?pi?></KlevSaturation>",
+        "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><KlevSaturation><PARAM id=\"drive\" "
+        "value=\"30\"/></KlevSaturation>",
+    };
+    for (const auto* text : refused)
+    {
+        SaturationProcessor p;
+        setNonDefaults (p);
+        const auto before = snapshot (p);
+        const auto block = envelope (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (snapshot (p), before) << text;
+    }
+
+    // A declaration at the start, with or without white space before it, or none at all: accepted.
+    for (const auto* text :
+         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KlevSaturation><PARAM id=\"drive\" "
+          "value=\"30\"/></KlevSaturation>",
+          "  \n<?xml version=\"1.0\"?><KlevSaturation><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>",
+          "<KlevSaturation><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>"})
+    {
+        SaturationProcessor p;
+        const auto block = envelope (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (get (p, ParamID::drive), 30.0f) << text;
+    }
+}
