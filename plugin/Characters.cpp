@@ -20,7 +20,8 @@ template <typename Curve>
 }
 // Each character gets its own loop, compiled twice: for AVX2 (eight lanes) and for the baseline
 // (four), picked at load time. Without FMA contraction both give bit-identical results.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// (Not under ThreadSanitizer: the clones' resolver runs before its runtime is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
 #define KLEV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define KLEV_VECTOR_CLONES

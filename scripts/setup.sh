@@ -23,6 +23,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev
   libgtest-dev libbenchmark-dev
+  ladspa-sdk xvfb xauth
 )
 
 cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"
