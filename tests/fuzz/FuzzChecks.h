@@ -1,0 +1,97 @@
+#pragma once
+
+// The invariants the fuzz targets check on every input, shared with the test that replays the
+// committed seed corpus. Each returns an empty string when the input was handled soundly.
+#include <cmath>
+#include <string>
+
+#include "klev/ScaledEditor.h"
+#include "plugin/Processor.h"
+#include "plugin/StateBlock.h"
+
+namespace fuzz_checks
+{
+/** One processor for the whole run, put back into the same non-default state before each input. */
+class StateBlockChecker
+{
+public:
+    StateBlockChecker()
+    {
+        setPlain (ParamID::bypass, 1.0f);
+        setPlain (ParamID::type, 2.0f);
+        setPlain (ParamID::drive, 21.5f);
+        setPlain (ParamID::tone, -33.0f);
+        setPlain (ParamID::flutter, 12.0f);
+        setPlain (ParamID::autogain, 0.0f);
+        setPlain (ParamID::mix, 64.0f);
+        setPlain (ParamID::out, -3.5f);
+        StateBlock::write (processor.parameters, baseline);
+        baselineValues = values();
+    }
+
+    std::string check (const void* data, size_t size)
+    {
+        if (! StateBlock::read (processor.parameters, baseline.getData(), (int) baseline.getSize()))
+            return "the baseline block did not restore";
+        if (values() != baselineValues)
+            return "the baseline block restored other values";
+
+        const auto accepted = StateBlock::read (processor.parameters, data, (int) std::min<size_t> (size, 1 << 30));
+        const auto restored = values();
+        for (size_t i = 0; i < restored.size(); ++i)
+        {
+            const auto* parameter = processor.parameters.getParameter (ParamID::hostOrder[i]);
+            const auto& range = parameter->getNormalisableRange();
+            if (! std::isfinite (restored[i]) || restored[i] < range.start || restored[i] > range.end)
+                return std::string ("parameter ") + ParamID::hostOrder[i] + " out of range: " + std::to_string (restored[i]);
+        }
+        if (! accepted && restored != baselineValues)
+            return "a rejected block changed parameter values";
+
+        juce::MemoryBlock saved;
+        StateBlock::write (processor.parameters, saved);
+        StateBlock::read (processor.parameters, baseline.getData(), (int) baseline.getSize());
+        if (! StateBlock::read (processor.parameters, saved.getData(), (int) saved.getSize()))
+            return "a saved block was refused";
+        if (values() != restored)
+            return "saving and restoring again changed parameter values";
+        return {};
+    }
+
+private:
+    void setPlain (const char* id, float plain)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    std::vector<float> values() const
+    {
+        std::vector<float> v;
+        for (const auto* id : ParamID::hostOrder)
+            v.push_back (processor.parameters.getRawParameterValue (id)->load());
+        return v;
+    }
+
+    SaturationProcessor processor;
+    juce::MemoryBlock baseline;
+    std::vector<float> baselineValues;
+};
+
+/** The window-size file's text: always one of the three sizes, and 85 or 75 only when the text's
+    leading number says so. */
+inline std::string checkScaleText (const void* data, size_t size)
+{
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) std::min<size_t> (size, 1 << 20));
+    const auto percent = juce::roundToInt (klev::scaleFromText (text) * 100.0f);
+    if (percent != 100 && percent != 85 && percent != 75)
+        return "scale " + std::to_string (percent) + " % is none of the three sizes";
+    const auto trimmed = text.trimStart();
+    const auto digits = trimmed.trimCharactersAtStart ("+").initialSectionContainingOnly ("0123456789");
+    if (percent == 85 && digits.getIntValue() != 85)
+        return "85 % from a text not starting with 85";
+    if (percent == 75 && digits.getIntValue() != 75)
+        return "75 % from a text not starting with 75";
+    return {};
+}
+} // namespace fuzz_checks
