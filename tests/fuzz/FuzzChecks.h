@@ -36,14 +36,16 @@ public:
         if (values() != baselineValues)
             return "the baseline block restored other values";
 
-        const auto accepted = StateBlock::read (processor.parameters, data, (int) std::min<size_t> (size, 1 << 30));
+        const auto accepted =
+            StateBlock::read (processor.parameters, data, (int) std::min<size_t> (size, 1 << 30));
         const auto restored = values();
         for (size_t i = 0; i < restored.size(); ++i)
         {
             const auto* parameter = processor.parameters.getParameter (ParamID::hostOrder[i]);
             const auto& range = parameter->getNormalisableRange();
             if (! std::isfinite (restored[i]) || restored[i] < range.start || restored[i] > range.end)
-                return std::string ("parameter ") + ParamID::hostOrder[i] + " out of range: " + std::to_string (restored[i]);
+                return std::string ("parameter ") + ParamID::hostOrder[i]
+                       + " out of range: " + std::to_string (restored[i]);
         }
         if (! accepted && restored != baselineValues)
             return "a rejected block changed parameter values";
@@ -82,7 +84,8 @@ private:
     leading number says so. */
 inline std::string checkScaleText (const void* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) std::min<size_t> (size, 1 << 20));
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (data), (int) std::min<size_t> (size, 1 << 20));
     const auto percent = juce::roundToInt (klev::scaleFromText (text) * 100.0f);
     if (percent != 100 && percent != 85 && percent != 75)
         return "scale " + std::to_string (percent) + " % is none of the three sizes";
