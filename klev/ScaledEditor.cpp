@@ -30,6 +30,16 @@ float scaleFromText (const juce::String& text)
     return 1.0f;
 }
 
+float scaleFromFileContent (const void* data, size_t size)
+{
+    // JUCE's strings walk UTF-8 without bounds checks, so odd bytes never become a string.
+    const auto* text = static_cast<const char*> (data);
+    const auto length = static_cast<int> (std::min<size_t> (size, 1 << 20));
+    if (text == nullptr || ! juce::CharPointer_UTF8::isValidString (text, length))
+        return 1.0f;
+    return scaleFromText (juce::String::fromUTF8 (text, length));
+}
+
 namespace
 {
 float readSavedScale()
@@ -41,7 +51,7 @@ float readSavedScale()
         return 1.0f;
     juce::MemoryBlock head;
     stream.readIntoMemoryBlock (head, enough);
-    return scaleFromText (head.toString());
+    return scaleFromFileContent (head.getData(), head.getSize());
 }
 
 /** Best effort: a folder or file that cannot be written leaves the old file as it was. */

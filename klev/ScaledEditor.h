@@ -16,6 +16,9 @@ juce::File uiScaleFile();
     leading integer as C's atoi does, after trimming white space ("85%" and " 85\n" are 85). */
 float scaleFromText (const juce::String& text);
 
+/** The scale a file's raw bytes ask for: anything but valid UTF-8 text gives 1.0. */
+float scaleFromFileContent (const void* data, size_t size);
+
 /** Shows a wrapped editor at 100 %, 85 % or 75 % of its own size under a 26 px strip holding a
     size button. Each click steps to the next size and remembers it for the user; editors opened
     later start at that size. The wrapped editor keeps laying itself out in its own coordinates

@@ -59,7 +59,8 @@ bool holdsOnlyALeadingDeclaration (const juce::String& xmlText)
     return xmlText.substring (0, first).trim().isEmpty() && xmlText.indexOf (first + 2, "<?") < 0;
 }
 
-/** The XML text inside the envelope (magic, length, text, zero byte), or nothing. */
+/** The XML text inside the envelope (magic, length, text, zero byte), or nothing when the envelope
+    or its UTF-8 is broken. */
 std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -71,7 +72,11 @@ std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     if (length <= 0)
         return std::nullopt;
-    return juce::String::fromUTF8 (bytes + 8, std::min (length, sizeInBytes - 8));
+    // JUCE's strings walk UTF-8 without bounds checks: a truncated sequence would read past the text.
+    const auto textBytes = std::min (length, sizeInBytes - 8);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return std::nullopt;
+    return juce::String::fromUTF8 (bytes + 8, textBytes);
 }
 } // namespace
 

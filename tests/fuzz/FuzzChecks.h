@@ -2,6 +2,7 @@
 
 // The invariants the fuzz targets check on every input, shared with the test that replays the
 // committed seed corpus. Each returns an empty string when the input was handled soundly.
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -80,21 +81,26 @@ private:
     std::vector<float> baselineValues;
 };
 
-/** The window-size file's text: always one of the three sizes, and 85 or 75 only when the text's
-    leading number says so. */
+/** The window-size file's bytes: always one of the three sizes, and 85 or 75 only when the text's
+    leading number says so (checked on the raw bytes: C white space, one optional plus, the two
+    digits, then no further digit). */
 inline std::string checkScaleText (const void* data, size_t size)
 {
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (data), (int) std::min<size_t> (size, 1 << 20));
-    const auto percent = juce::roundToInt (klev::scaleFromText (text) * 100.0f);
+    const auto percent = juce::roundToInt (klev::scaleFromFileContent (data, size) * 100.0f);
     if (percent != 100 && percent != 85 && percent != 75)
         return "scale " + std::to_string (percent) + " % is none of the three sizes";
-    const auto trimmed = text.trimStart();
-    const auto digits = trimmed.trimCharactersAtStart ("+").initialSectionContainingOnly ("0123456789");
-    if (percent == 85 && digits.getIntValue() != 85)
-        return "85 % from a text not starting with 85";
-    if (percent == 75 && digits.getIntValue() != 75)
-        return "75 % from a text not starting with 75";
+    if (percent == 100)
+        return {};
+
+    const std::string bytes (static_cast<const char*> (data), size);
+    auto i = bytes.find_first_not_of (" \t\n\r\f\v");
+    if (i != std::string::npos && bytes[i] == '+')
+        ++i;
+    const auto expected = std::to_string (percent);
+    const auto digitFollows =
+        i != std::string::npos && i + 2 < bytes.size() && std::isdigit ((unsigned char) bytes[i + 2]);
+    if (i == std::string::npos || bytes.compare (i, 2, expected) != 0 || digitFollows)
+        return expected + " % from a text not starting with " + expected;
     return {};
 }
 } // namespace fuzz_checks
