@@ -1,6 +1,7 @@
 #include "klev/ScaledEditor.h"
 
 #include "klev/Palette.h"
+#include "klev/Utf8.h"
 
 namespace klev
 {
@@ -32,10 +33,9 @@ float scaleFromText (const juce::String& text)
 
 float scaleFromFileContent (const void* data, size_t size)
 {
-    // JUCE's strings walk UTF-8 without bounds checks, so odd bytes never become a string.
     const auto* text = static_cast<const char*> (data);
     const auto length = static_cast<int> (std::min<size_t> (size, 1 << 20));
-    if (text == nullptr || ! juce::CharPointer_UTF8::isValidString (text, length))
+    if (text == nullptr || ! isValidUtf8 (text, static_cast<size_t> (length)))
         return 1.0f;
     return scaleFromText (juce::String::fromUTF8 (text, length));
 }

@@ -1,5 +1,7 @@
 #include "plugin/StateBlock.h"
 
+#include "klev/Utf8.h"
+
 #include <cmath>
 #include <optional>
 
@@ -59,6 +61,20 @@ bool holdsOnlyALeadingDeclaration (const juce::String& xmlText)
     return xmlText.substring (0, first).trim().isEmpty() && xmlText.indexOf (first + 2, "<?") < 0;
 }
 
+/** XML forbids an attribute twice in one element; JUCE's tree would keep both, and a parameter
+    would then play one value while the project saves the other. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
+}
+
 /** The XML text inside the envelope (magic, length, text, zero byte), or nothing when the envelope
     or its UTF-8 is broken. */
 std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
@@ -72,9 +88,8 @@ std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     if (length <= 0)
         return std::nullopt;
-    // JUCE's strings walk UTF-8 without bounds checks: a truncated sequence would read past the text.
     const auto textBytes = std::min (length, sizeInBytes - 8);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+    if (! klev::isValidUtf8 (bytes + 8, static_cast<size_t> (textBytes)))
         return std::nullopt;
     return juce::String::fromUTF8 (bytes + 8, textBytes);
 }
@@ -94,7 +109,8 @@ bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int
         return false;
 
     const auto xml = juce::parseXML (*text);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString())
+        || repeatsAnAttribute (*xml))
         return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);

@@ -1,106 +1,45 @@
-// Runs the klev-render executable as a user would.
-#include <gtest/gtest.h>
+// Runs the klev-render executable as a user would: the demo, a plain render, the command line.
+#include "tests/RenderTestSupport.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+using namespace render_test;
 
-namespace
-{
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runRenderer (const juce::StringArray& args)
-{
-    juce::StringArray command{KLEV_RENDER_PATH};
-    command.addArray (args);
-    juce::ChildProcess process;
-    Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    sampleRate = reader->sampleRate;
-    return audio;
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 24, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-struct TempFolder
-{
-    juce::File dir = juce::File::createTempFile ("klev-render-test");
-    TempFolder() { dir.createDirectory(); }
-    ~TempFolder() { dir.deleteRecursively(); }
-};
-} // namespace
-
-TEST (RenderTool, rendersTheDemoWithoutAnInput)
+TEST (RenderTool, rendersTheDemoWithoutAnInputAs24BitWav)
 {
     TempFolder temp;
-    const auto out = temp.dir.getChildFile ("demo.wav");
-    const auto run = runRenderer ({"-o", out.getFullPathName(), "--type", "Fuzz", "--drive", "20"});
+    const auto run = runRenderer ({"-o", temp.path ("demo.wav"), "--type", "Fuzz", "--drive", "20"});
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    double rate = 0.0;
-    const auto audio = readWav (out, rate);
-    EXPECT_EQ (rate, 48000.0);
-    EXPECT_EQ (audio.getNumChannels(), 2);
-    EXPECT_GT (audio.getNumSamples(), 48000);
-    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f);
+    const auto audio = readAudio (temp / "demo.wav");
+    ASSERT_TRUE (audio);
+    EXPECT_EQ (audio->sampleRate, 48000.0);
+    EXPECT_EQ (audio->bits, 24);
+    EXPECT_FALSE (audio->isFloat);
+    EXPECT_EQ (audio->samples.getNumChannels(), 2);
+    EXPECT_GT (audio->length(), 48000);
+    EXPECT_GT (audio->samples.getMagnitude (0, audio->length()), 0.05f);
 }
 
 TEST (RenderTool, bypassedRenderLinesUpWithAMonoInputAtItsOwnRate)
 {
     TempFolder temp;
-    const auto in = temp.dir.getChildFile ("in.wav");
-    juce::AudioBuffer<float> input (1, 10000);
-    juce::Random random (5);
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        input.setSample (0, i, 0.5f * (random.nextFloat() - 0.5f));
-    writeWav (in, input, 44100.0);
+    writeAudio (temp / "in.wav", noise (1, 10000, 0.25f, 5), 44100.0, 24);
 
-    const auto run = runRenderer ({in.getFullPathName(), "--bypass", "Bypass"});
+    const auto run = runRenderer ({temp.path ("in.wav"), "--bypass", "Bypass"});
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    double rate = 0.0;
-    const auto output = readWav (temp.dir.getChildFile ("in-klev.wav"), rate);
-    EXPECT_EQ (rate, 44100.0);
-    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
-    double reread = 0.0;
-    const auto original = readWav (in, reread); // the same 24-bit quantisation as the output
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < output.getNumSamples(); ++i)
-            ASSERT_FLOAT_EQ (output.getSample (ch, i), original.getSample (0, i))
-                << "channel " << ch << " sample " << i;
+    const auto output = readAudio (temp / "in-klev.wav");
+    const auto input = readAudio (temp / "in.wav");
+    ASSERT_TRUE (output && input);
+    EXPECT_EQ (output->sampleRate, 44100.0);
+    EXPECT_EQ (output->samples.getNumChannels(), 2);
+    EXPECT_TRUE (sameSamples (*input, *output));
 }
 
 TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
 {
     TempFolder temp;
-    const auto garbage = temp.dir.getChildFile ("garbage.wav");
+    const auto garbage = temp / "garbage.wav";
     garbage.replaceWithText ("this is not audio");
-    const auto out = temp.dir.getChildFile ("out.wav");
+    writeAudio (temp / "a.wav", noise (2, 100, 0.1f, 1), 48000.0, 24);
+    const auto out = temp.path ("out.wav");
 
     struct Case
     {
@@ -109,22 +48,52 @@ TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
         const char* message;
     };
     const Case cases[] = {
-        {{temp.dir.getChildFile ("missing.wav").getFullPathName(), "-o", out.getFullPathName()},
+        {{temp.path ("missing.wav"), "-o", out}, 1, "no such file"},
+        {{garbage.getFullPathName(), "-o", out}, 1, "cannot read"},
+        {{"--drive", "50", "-o", out}, 2, "from 0 to 36"},
+        {{"--drive", "loud", "-o", out}, 2, "takes a number"},
+        {{"--type", "Valve", "-o", out}, 2, "Tape|Tube|Transistor|Fuzz"},
+        {{"--volume", "3", "-o", out}, 2, "unknown option"},
+        {{"-o", temp.path ("no/such/folder/x.wav")}, 1, "does not exist"},
+        {{temp.path ("a.wav"), temp.path ("garbage.wav"), "-o", out}, 2, "use -d FOLDER"},
+        {{temp.path ("a.wav"), "-o", out, "-d", temp.path ("dir")}, 2, "not both"},
+        {{temp.path ("a.wav"), "-o", temp.path ("out.mp3")}, 2, "which file type"},
+        {{temp.path ("a.wav"), "-o", temp.path ("a.wav")}, 2, "overwrite an input"},
+        {{temp.path ("a.wav"), "-o", temp.path ("out.flac"), "--bits", "32f"}, 2, "FLAC holds integers"},
+        {{temp.path ("a.wav"), "-o", out, "--format", "flac"}, 2, "does not match"},
+        {{temp.path ("a.wav"), "-o", out, "--format", "mp3"}, 2, "--format takes"},
+        {{temp.path ("a.wav"), "-o", out, "--bits", "20"}, 2, "--bits takes"},
+        {{temp.path ("a.wav"), "-o", out, "--block", "0"}, 2, "--block takes"},
+        {{temp.path ("a.wav"), "-o", out, "--jobs", "two"}, 2, "--jobs takes"},
+        {{temp.path ("a.wav"), "-o", out, "--state"}, 2, "needs a value"},
+        {{temp.path ("a.wav"), "-o", out, "--state", temp.path ("none.state")}, 1, "no such state file"},
+        {{temp.path ("a.wav"), "-o", out, "--state", garbage.getFullPathName()},
          1,
-         "no such file"},
-        {{garbage.getFullPathName(), "-o", out.getFullPathName()}, 1, "cannot read"},
-        {{"--drive", "50", "-o", out.getFullPathName()}, 2, "from 0 to 36"},
-        {{"--drive", "loud", "-o", out.getFullPathName()}, 2, "takes a number"},
-        {{"--type", "Valve", "-o", out.getFullPathName()}, 2, "Tape|Tube|Transistor|Fuzz"},
-        {{"--volume", "3", "-o", out.getFullPathName()}, 2, "unknown option"},
-        {{"-o", temp.dir.getChildFile ("no/such/folder/x.wav").getFullPathName()}, 1, "does not exist"},
+         "not a Klev Saturation state"},
     };
     for (const auto& c : cases)
     {
         const auto run = runRenderer (c.args);
         EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ") << "\n" << run.output;
-        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
-        EXPECT_FALSE (out.exists()) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (run.output.contains (c.message)) << c.message << "\n" << run.output;
+        EXPECT_FALSE (juce::File (out).exists()) << c.args.joinIntoString (" ");
     }
-    EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles), 1); // only the garbage input
+    EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles), 2); // the two inputs
+    EXPECT_FALSE ((temp / "dir").exists());
+}
+
+TEST (RenderTool, helpDescribesFormatsBatchesStateAndDither)
+{
+    const auto run = runRenderer ({"--help"});
+    ASSERT_EQ (run.exitCode, 0);
+    for (const auto* topic : {"--bits 16|24|32f",
+                              "TPDF dither",
+                              "-d, --dir FOLDER",
+                              "--state FILE",
+                              "--save-state FILE",
+                              "--jobs",
+                              "bit-identical",
+                              "clips",
+                              "Examples:"})
+        EXPECT_TRUE (run.output.contains (topic)) << topic;
 }

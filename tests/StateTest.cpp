@@ -264,3 +264,13 @@ TEST (State, processingInstructionsInsideTheDocumentAreRefused)
         EXPECT_FLOAT_EQ (get (p, ParamID::drive), 30.0f) << text;
     }
 }
+
+TEST (State, anAttributeGivenTwiceMakesTheBlockMalformed)
+{
+    SaturationProcessor p;
+    setNonDefaults (p);
+    const auto before = snapshot (p);
+    const auto block = envelope (paramsXml ("KlevSaturation", "<PARAM id=\"autogain\" value=\"0\" value=\"1\"/>"));
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (snapshot (p), before);
+}

@@ -78,8 +78,8 @@ int main (int argc, char* argv[])
     RenderOptions options;
     if (const auto error = parseRenderOptions (parameterArgs, options))
         return fail (*error, 2);
-    if (options.input != juce::File())
-        return fail ("unexpected argument " + options.input.getFileName() + " (see --help)", 2);
+    if (! options.inputs.isEmpty())
+        return fail ("unexpected argument " + options.inputs.getFirst().getFileName() + " (see --help)", 2);
 
     SaturationProcessor processor;
     for (const auto& [id, typed] : options.settings)

@@ -2,15 +2,15 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include "plugin/Processor.h"
-#include "tools/DemoSignal.h"
+#include "plugin/StateBlock.h"
+#include "tools/RenderJobs.h"
 #include "tools/RenderOptions.h"
 
 namespace
 {
-constexpr int blockSize = 512;
+// A state block is a few hundred bytes; anything this big is not one.
+constexpr juce::int64 largestStateFile = 1 << 20;
 
 int fail (const juce::String& message, int code = 1)
 {
@@ -22,17 +22,16 @@ int fail (const juce::String& message, int code = 1)
 class Progress
 {
 public:
-    explicit Progress (juce::int64 totalSamples)
-        : total (std::max<juce::int64> (1, totalSamples))
-        , enabled (isatty (2) != 0)
+    Progress()
+        : enabled (isatty (2) != 0)
     {
     }
 
-    void update (juce::int64 done)
+    void update (juce::int64 done, juce::int64 total)
     {
-        if (! enabled)
+        if (! enabled || total <= 0)
             return;
-        const auto percent = static_cast<int> (100 * done / total);
+        const auto percent = static_cast<int> (std::min<juce::int64> (100, 100 * done / total));
         if (percent == lastPercent)
             return;
         lastPercent = percent;
@@ -47,119 +46,48 @@ public:
 
     void finish()
     {
-        if (enabled)
+        if (enabled && lastPercent >= 0)
             std::fprintf (stderr, "\n");
+        lastPercent = -1;
     }
 
 private:
-    juce::int64 total;
     bool enabled;
     int lastPercent = -1;
 };
 
-struct Source
-{
-    juce::AudioBuffer<float> audio;
-    double sampleRate = 48000.0;
-};
-
-std::optional<juce::String> readInput (const juce::File& file, Source& source)
+std::optional<juce::String> loadState (SaturationProcessor& processor, const juce::File& file)
 {
     if (! file.existsAsFile())
-        return "no such file: " + file.getFullPathName();
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return "cannot read " + file.getFullPathName() + " as WAV, AIFF or FLAC audio";
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return "only mono or stereo files can be rendered; " + file.getFileName() + " has "
-               + juce::String (reader->numChannels) + " channels";
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() || reader->sampleRate <= 0)
-        return file.getFileName() + " is too long or has no sample rate";
-
-    source.sampleRate = reader->sampleRate;
-    source.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    if (! reader->read (&source.audio, 0, source.audio.getNumSamples(), 0, true, true))
-        return "reading " + file.getFullPathName() + " failed";
+        return "no such state file: " + file.getFullPathName();
+    juce::MemoryBlock block;
+    if (file.getSize() > largestStateFile || ! file.loadFileAsData (block))
+        return "cannot read " + file.getFullPathName() + " as a Klev Saturation state block";
+    if (! StateBlock::read (processor.parameters, block.getData(), static_cast<int> (block.getSize())))
+        return file.getFullPathName() + " is not a Klev Saturation state block";
     return std::nullopt;
 }
 
-/** Runs the signal through the processor; the output is lined up with the input and as long. */
-juce::AudioBuffer<float> render (SaturationProcessor& processor, const Source& source)
-{
-    const auto length = source.audio.getNumSamples();
-    const auto inputChannels = source.audio.getNumChannels();
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono()
-                                              : juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (source.sampleRate, blockSize);
-    processor.prepareToPlay (source.sampleRate, blockSize);
-
-    const auto latency = processor.getLatencySamples();
-    const auto total = length + latency; // the tail flushes what the latency holds back
-    juce::AudioBuffer<float> output (2, length);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    Progress progress (total);
-
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const auto n = std::min (blockSize, total - start);
-        block.setSize (2, n, false, false, true);
-        block.clear();
-        const auto fromInput = std::clamp (length - start, 0, n);
-        for (int ch = 0; ch < inputChannels; ++ch)
-            block.copyFrom (ch, 0, source.audio, ch, start, fromInput);
-
-        processor.processBlock (block, midi);
-
-        // Output sample j of this block belongs to input position start + j - latency.
-        const auto first = std::max (0, latency - start);
-        for (int j = first; j < n; ++j)
-        {
-            const auto position = start + j - latency;
-            if (position >= length)
-                break;
-            output.setSample (0, position, block.getSample (0, j));
-            output.setSample (1, position, block.getSample (1, j));
-        }
-        progress.update (start + n);
-    }
-    progress.finish();
-    processor.releaseResources();
-    return output;
-}
-
-std::optional<juce::String>
-    writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+std::optional<juce::String> saveState (const juce::MemoryBlock& block, const juce::File& file)
 {
     if (! file.getParentDirectory().isDirectory())
-        return "the output folder does not exist: " + file.getParentDirectory().getFullPathName();
-
-    // Written next to the target and renamed at the end, so a failure leaves no partial file.
+        return "the folder for the state file does not exist: " + file.getParentDirectory().getFullPathName();
     juce::TemporaryFile temporary (file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            return "cannot write to " + file.getParentDirectory().getFullPathName();
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-        if (writer == nullptr)
-            return "cannot create a WAV writer at " + juce::String (sampleRate) + " Hz";
-        stream.release(); // the writer owns it now
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-            return "writing " + file.getFullPathName() + " failed (disk full?)";
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot move the rendered file to " + file.getFullPathName();
+    if (! temporary.getFile().replaceWithData (block.getData(), block.getSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
+        return "cannot write " + file.getFullPathName();
     return std::nullopt;
+}
+
+juce::String describeSettings (SaturationProcessor& processor)
+{
+    juce::StringArray summary;
+    for (const auto* id : ParamID::hostOrder)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        summary.add (juce::String (id) + " " + parameter->getCurrentValueAsText() + parameter->getLabel());
+    }
+    return summary.joinIntoString (", ");
 }
 } // namespace
 
@@ -172,6 +100,7 @@ int main (int argc, char* argv[])
         args.add (juce::String::fromUTF8 (argv[i]));
 
     RenderOptions options;
+    std::vector<RenderJob> jobs;
     if (const auto error = parseRenderOptions (args, options))
         return fail (*error + "\n\n" + renderUsage(), 2);
     if (options.showHelp)
@@ -179,36 +108,75 @@ int main (int argc, char* argv[])
         std::printf ("%s", renderUsage().toRawUTF8());
         return 0;
     }
+    if (const auto error = planRenders (options, jobs))
+        return fail (*error, 2);
 
-    SaturationProcessor processor;
+    // The settings: a saved state first, then what the command line says on top of it.
+    SaturationProcessor settingsProcessor;
+    if (options.stateToLoad != juce::File())
+        if (const auto error = loadState (settingsProcessor, options.stateToLoad))
+            return fail (*error);
     for (const auto& [id, typed] : options.settings)
-        if (const auto error = applySetting (*processor.parameters.getParameter (id), typed))
+        if (const auto error = applySetting (*settingsProcessor.parameters.getParameter (id), typed))
             return fail (*error, 2);
 
-    Source source;
-    if (options.input == juce::File())
-    {
-        source.audio = makeDemoSignal (source.sampleRate);
-    }
-    else if (const auto error = readInput (options.input, source))
-    {
-        return fail (*error);
-    }
+    JobSettings settings;
+    settingsProcessor.getStateInformation (settings.state);
+    settings.bits = options.bits;
+    settings.blockSize = options.blockSize;
+    if (options.stateToSave != juce::File())
+        if (const auto error = saveState (settings.state, options.stateToSave))
+            return fail (*error);
 
-    const auto rendered = render (processor, source);
-    if (const auto error = writeWav (options.output, rendered, source.sampleRate))
-        return fail (*error);
+    if (options.outputFolder != juce::File() && ! options.outputFolder.isDirectory())
+        if (const auto made = options.outputFolder.createDirectory(); made.failed())
+            return fail ("cannot make the folder " + options.outputFolder.getFullPathName() + ": "
+                         + made.getErrorMessage());
 
-    juce::StringArray summary;
-    for (const auto* id : ParamID::hostOrder)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        summary.add (juce::String (id) + " " + parameter->getCurrentValueAsText() + parameter->getLabel());
-    }
-    std::printf ("rendered %s (%.1f s at %g Hz; %s)\n",
-                 options.output.getFullPathName().toRawUTF8(),
-                 rendered.getNumSamples() / source.sampleRate,
-                 source.sampleRate,
-                 summary.joinIntoString (", ").toRawUTF8());
-    return 0;
+    const auto settingsText = describeSettings (settingsProcessor);
+    const auto single = jobs.size() == 1;
+    const auto workers = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+    Progress progress;
+    size_t done = 0, failures = 0;
+
+    renderAll (
+        jobs,
+        settings,
+        workers,
+        [&] (size_t index, const JobOutcome& outcome)
+        {
+            progress.finish();
+            ++done;
+            const auto& job = jobs[index];
+            for (const auto& warning : outcome.warnings)
+                std::fprintf (stderr, "klev-render: warning: %s\n", warning.toRawUTF8());
+            if (! outcome.ok)
+            {
+                ++failures;
+                fail (single ? outcome.error : job.input.getFileName() + ": " + outcome.error);
+                return;
+            }
+            if (single)
+                std::printf ("rendered %s (%s; %s)\n",
+                             job.output.getFullPathName().toRawUTF8(),
+                             outcome.summary.toRawUTF8(),
+                             settingsText.toRawUTF8());
+            else
+                std::printf ("[%d/%d] rendered %s (%s)\n",
+                             static_cast<int> (done),
+                             static_cast<int> (jobs.size()),
+                             job.output.getFullPathName().toRawUTF8(),
+                             outcome.summary.toRawUTF8());
+            std::fflush (stdout);
+        },
+        single ? JobProgress ([&] (juce::int64 framesDone, juce::int64 expected)
+                              { progress.update (framesDone, expected); })
+               : JobProgress());
+
+    if (! single)
+        std::printf ("%d of %d files rendered (%s)\n",
+                     static_cast<int> (jobs.size() - failures),
+                     static_cast<int> (jobs.size()),
+                     settingsText.toRawUTF8());
+    return failures == 0 ? 0 : 1;
 }

@@ -27,15 +27,27 @@ std::optional<double> parseNumber (const juce::String& text)
         return std::nullopt;
     return value;
 }
+
+/** A whole-text integer within [lowest, highest], or nothing. */
+std::optional<int> parseCount (const juce::String& text, int lowest, int highest)
+{
+    const auto number = parseNumber (text);
+    if (! number || ! juce::exactlyEqual (*number, std::floor (*number)) || *number < lowest
+        || *number > highest)
+        return std::nullopt;
+    return static_cast<int> (*number);
+}
 } // namespace
 
 juce::String renderUsage()
 {
-    return "usage: klev-render [INPUT] [-o OUTPUT.wav] [--PARAM VALUE ...]\n"
+    return "usage: klev-render [INPUT ...] [-o OUTPUT | -d FOLDER] [--bits 16|24|32f] [--PARAM VALUE ...]\n"
            "\n"
-           "Runs an audio file (WAV, AIFF or FLAC; mono or stereo) through Klev Saturation and writes\n"
-           "a stereo 24-bit WAV at the input's sample rate, lined up with the input (the plug-in's\n"
-           "latency is compensated and its tail flushed). Without INPUT a built-in demo is rendered.\n"
+           "Runs audio files (WAV, AIFF or FLAC; mono or stereo) through Klev Saturation and writes\n"
+           "stereo files at their own sample rates, lined up with the inputs and as long (the plug-in's\n"
+           "latency is compensated and its tail flushed). Files are read, processed and written a block\n"
+           "at a time, so any length fits in a few megabytes. Without INPUT a built-in demo is rendered\n"
+           "(klev-demo.wav, 24-bit).\n"
            "\n"
            "Parameters (defaults in brackets):\n"
            "  --bypass   Active|Bypass                   [Active]\n"
@@ -47,12 +59,48 @@ juce::String renderUsage()
            "  --mix      0 to 100 %                      [100]\n"
            "  --out      -24 to 12 dB                    [0]\n"
            "\n"
-           "  -o, --output FILE   where to write (default: INPUT-klev.wav, or klev-demo.wav)\n"
-           "  -h, --help          this text\n";
+           "Where to write:\n"
+           "  -o, --output FILE     the output for one input (default: INPUT-klev next to it, with the\n"
+           "                        input's extension)\n"
+           "  -d, --dir FOLDER      the outputs for any number of inputs, each named INPUT-klev with its\n"
+           "                        input's extension; the folder is made if it is missing\n"
+           "  --format wav|aiff|flac  the file type of the names klev-render makes (with -o the name's\n"
+           "                        extension decides: .wav, .aiff or .aif, .flac)\n"
+           "\n"
+           "Sample format: the input's, unless --bits says otherwise.\n"
+           "  --bits 16|24|32f      16- or 24-bit integers, or 32-bit float. Float input gives float\n"
+           "                        output (FLAC: 24-bit, the most it holds); 32-bit integer input gives\n"
+           "                        float. A bypassed render in the input's own format is bit-identical\n"
+           "                        to the input. Integer output clips above 0 dBFS: the renderer says\n"
+           "                        how many samples clipped and the peak level; keep them with --bits 32f\n"
+           "                        or a lower --out. 16-bit output gets TPDF dither (+-1 LSB triangular,\n"
+           "                        the same on every run) except where the signal already is exact\n"
+           "                        16-bit values (a bypassed 16-bit input, digital silence).\n"
+           "\n"
+           "Settings:\n"
+           "  --state FILE          load a saved state block (as the plug-in saves it in a project);\n"
+           "                        parameters given on the command line apply on top\n"
+           "  --save-state FILE     write the state block this render used\n"
+           "\n"
+           "Other:\n"
+           "  -j, --jobs N          files rendered at once (default: one per core)\n"
+           "  --block N             samples per processing block, 1 to 16384 [512]\n"
+           "  -h, --help            this text\n"
+           "\n"
+           "A damaged file whose header claims more audio than it holds is rendered as far as it goes,\n"
+           "with a warning. Exit status: 0 when every file was rendered, 1 when one failed (the others\n"
+           "are still written), 2 for a bad command line.\n"
+           "\n"
+           "Examples:\n"
+           "  klev-render mix.wav --type Tube --drive 18 --mix 70 -o mix-tube.wav\n"
+           "  klev-render take1.wav take2.flac take3.aif -d rendered --type Tape --flutter 30\n"
+           "  klev-render master.wav --bits 16 --out -1 -o master-16.flac\n"
+           "  klev-render vocal.wav --state tube.state --drive 12 --save-state tube-12.state\n";
 }
 
 std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, RenderOptions& options)
 {
+    const auto here = juce::File::getCurrentWorkingDirectory();
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -62,51 +110,86 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
                 return std::nullopt;
             return args[++i];
         };
+        const auto isAny = [&] (std::initializer_list<const char*> names)
+        {
+            for (const auto* name : names)
+                if (arg == name)
+                    return true;
+            return false;
+        };
 
-        if (arg == "-h" || arg == "--help")
+        if (isAny ({"-h", "--help"}))
         {
             options.showHelp = true;
+            continue;
         }
-        else if (arg == "-o" || arg == "--output")
+        if (! isAny ({"-o",
+                      "--output",
+                      "-d",
+                      "--dir",
+                      "--format",
+                      "--bits",
+                      "--state",
+                      "--save-state",
+                      "-j",
+                      "--jobs",
+                      "--block"}))
         {
-            const auto value = needsValue();
-            if (! value)
-                return arg + " needs a file name";
-            options.output = juce::File::getCurrentWorkingDirectory().getChildFile (*value);
-        }
-        else if (arg.startsWith ("--"))
-        {
-            const auto id = arg.substring (2);
-            if (! isParameterId (id))
+            if (arg.startsWith ("--"))
+            {
+                const auto id = arg.substring (2);
+                if (! isParameterId (id))
+                    return "unknown option " + arg + " (see --help)";
+                const auto value = needsValue();
+                if (! value)
+                    return arg + " needs a value";
+                options.settings[id] = *value;
+            }
+            else if (arg.startsWith ("-") && arg != "-")
                 return "unknown option " + arg + " (see --help)";
-            const auto value = needsValue();
-            if (! value)
-                return arg + " needs a value";
-            options.settings[id] = *value;
+            else
+                options.inputs.add (here.getChildFile (arg));
+            continue;
         }
-        else if (arg.startsWith ("-") && arg != "-")
+
+        const auto value = needsValue();
+        if (! value)
+            return arg + " needs a value";
+        if (isAny ({"-o", "--output"}))
+            options.output = here.getChildFile (*value);
+        else if (isAny ({"-d", "--dir"}))
+            options.outputFolder = here.getChildFile (*value);
+        else if (arg == "--state")
+            options.stateToLoad = here.getChildFile (*value);
+        else if (arg == "--save-state")
+            options.stateToSave = here.getChildFile (*value);
+        else if (arg == "--format")
         {
-            return "unknown option " + arg + " (see --help)";
+            options.container = containerForWord (*value);
+            if (! options.container)
+                return "--format takes wav, aiff or flac, not \"" + *value + "\"";
         }
-        else if (options.input == juce::File())
+        else if (arg == "--bits")
         {
-            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+            options.bits = sampleFormatForWord (*value);
+            if (! options.bits)
+                return "--bits takes 16, 24 or 32f, not \"" + *value + "\"";
+        }
+        else if (arg == "--block")
+        {
+            const auto count = parseCount (*value, 1, 16384);
+            if (! count)
+                return "--block takes a whole number from 1 to 16384, not \"" + *value + "\"";
+            options.blockSize = *count;
         }
         else
         {
-            return "more than one input file given: " + arg;
+            const auto count = parseCount (*value, 1, 256);
+            if (! count)
+                return arg + " takes a whole number from 1 to 256, not \"" + *value + "\"";
+            options.jobs = *count;
         }
     }
-
-    if (options.output == juce::File())
-    {
-        options.output =
-            options.input == juce::File()
-                ? juce::File::getCurrentWorkingDirectory().getChildFile ("klev-demo.wav")
-                : options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-klev.wav");
-    }
-    if (options.output == options.input)
-        return "the output would overwrite the input: " + options.output.getFullPathName();
     return std::nullopt;
 }
 

@@ -5,11 +5,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The renderer's command line: an optional input file, an output file and parameter settings. */
+#include "tools/FileFormats.h"
+
+/** The renderer's command line: input files, where to write, the output format and settings. */
 struct RenderOptions
 {
-    juce::File input; // none: render the built-in demo
-    juce::File output;
+    juce::Array<juce::File> inputs;     // none: render the built-in demo
+    juce::File output;                  // -o: for one input (or the demo)
+    juce::File outputFolder;            // -d: for any number
+    std::optional<Container> container; // --format: for the names the renderer makes
+    std::optional<SampleFormat> bits;   // --bits
+    juce::File stateToLoad, stateToSave;
+    int blockSize = 512;
+    int jobs = 0;                                  // 0: one per core
     std::map<juce::String, juce::String> settings; // parameter ID -> value or choice name, as typed
     bool showHelp = false;
 };

@@ -32,10 +32,15 @@ public:
 
     std::string check (const void* data, size_t size)
     {
-        if (! StateBlock::read (processor.parameters, baseline.getData(), (int) baseline.getSize()))
-            return "the baseline block did not restore";
-        if (values() != baselineValues)
-            return "the baseline block restored other values";
+        // A refused block changes nothing, so the baseline only needs restoring after an accepted one.
+        if (dirty)
+        {
+            if (! StateBlock::read (processor.parameters, baseline.getData(), (int) baseline.getSize()))
+                return "the baseline block did not restore";
+            if (values() != baselineValues)
+                return "the baseline block restored other values";
+            dirty = false;
+        }
 
         const auto accepted =
             StateBlock::read (processor.parameters, data, (int) std::min<size_t> (size, 1 << 30));
@@ -48,16 +53,18 @@ public:
                 return std::string ("parameter ") + ParamID::hostOrder[i]
                        + " out of range: " + std::to_string (restored[i]);
         }
-        if (! accepted && restored != baselineValues)
-            return "a rejected block changed parameter values";
+        if (! accepted)
+            return restored == baselineValues ? std::string() : "a refused block changed parameter values";
 
+        dirty = true;
         juce::MemoryBlock saved;
         StateBlock::write (processor.parameters, saved);
         StateBlock::read (processor.parameters, baseline.getData(), (int) baseline.getSize());
         if (! StateBlock::read (processor.parameters, saved.getData(), (int) saved.getSize()))
             return "a saved block was refused";
-        if (values() != restored)
-            return "saving and restoring again changed parameter values";
+        if (const auto again = values(); again != restored)
+            return "saving and restoring again changed parameter values: " + describe (restored) + " became "
+                   + describe (again);
         return {};
     }
 
@@ -66,6 +73,14 @@ private:
     {
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    static std::string describe (const std::vector<float>& v)
+    {
+        std::string text;
+        for (size_t i = 0; i < v.size(); ++i)
+            text += std::string (i == 0 ? "" : " ") + ParamID::hostOrder[i] + "=" + std::to_string (v[i]);
+        return text;
     }
 
     std::vector<float> values() const
@@ -79,6 +94,7 @@ private:
     SaturationProcessor processor;
     juce::MemoryBlock baseline;
     std::vector<float> baselineValues;
+    bool dirty = true;
 };
 
 /** The window-size file's bytes: always one of the three sizes, and 85 or 75 only when the text's

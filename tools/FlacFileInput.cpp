@@ -1,0 +1,174 @@
+#include "tools/FlacFileInput.h"
+
+#include <FLAC/stream_decoder.h>
+
+namespace
+{
+// The FLAC format's own limit on a block's length.
+constexpr int maxBlockSize = 65535;
+} // namespace
+
+struct FlacFileInput::Decoded
+{
+    FLAC__StreamDecoder* decoder = nullptr;
+    bool haveStreamInfo = false;
+    unsigned channels = 0, sampleRate = 0, bitsPerSample = 0;
+    juce::uint64 claimedFrames = 0;
+
+    std::array<std::vector<float>, 2> fifo{std::vector<float> (maxBlockSize),
+                                           std::vector<float> (maxBlockSize)};
+    int fifoCount = 0;
+    int damagedFrames = 0;
+    bool unusableFrame = false;
+};
+
+namespace
+{
+FLAC__StreamDecoderWriteStatus onFrame (const FLAC__StreamDecoder*,
+                                        const FLAC__Frame* frame,
+                                        const FLAC__int32* const buffer[],
+                                        void* client)
+{
+    auto& decoded = *static_cast<FlacFileInput::Decoded*> (client);
+    const auto& header = frame->header;
+    if (header.channels != decoded.channels || header.blocksize > maxBlockSize || header.bits_per_sample < 1
+        || header.bits_per_sample > 32)
+    {
+        decoded.unusableFrame = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+
+    // The same scale JUCE reads integer files with: an n-bit code k is k / 2^(n-1).
+    const auto scale = std::ldexp (1.0, 1 - static_cast<int> (header.bits_per_sample));
+    const auto n = static_cast<int> (header.blocksize);
+    for (unsigned ch = 0; ch < header.channels; ++ch)
+        for (int i = 0; i < n; ++i)
+            decoded.fifo[ch][static_cast<size_t> (i)] = static_cast<float> (buffer[ch][i] * scale);
+    decoded.fifoCount = n;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void onMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
+{
+    auto& decoded = *static_cast<FlacFileInput::Decoded*> (client);
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    const auto& info = metadata->data.stream_info;
+    decoded.haveStreamInfo = true;
+    decoded.channels = info.channels;
+    decoded.sampleRate = info.sample_rate;
+    decoded.bitsPerSample = info.bits_per_sample;
+    decoded.claimedFrames = info.total_samples;
+}
+
+void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
+{
+    ++static_cast<FlacFileInput::Decoded*> (client)->damagedFrames;
+}
+} // namespace
+
+FlacFileInput::FlacFileInput()
+    : decoded (std::make_unique<Decoded>())
+{
+}
+
+FlacFileInput::~FlacFileInput()
+{
+    if (decoded->decoder != nullptr)
+        FLAC__stream_decoder_delete (decoded->decoder);
+}
+
+std::unique_ptr<AudioInput> FlacFileInput::open (const juce::File& file, juce::String& error)
+{
+    std::unique_ptr<FlacFileInput> input (new FlacFileInput());
+    input->decoded->decoder = FLAC__stream_decoder_new();
+    if (input->decoded->decoder == nullptr)
+    {
+        error = "cannot start a FLAC decoder";
+        return nullptr;
+    }
+    FLAC__stream_decoder_set_md5_checking (input->decoded->decoder, false);
+    auto* decoded = input->decoded.get();
+    if (FLAC__stream_decoder_init_file (input->decoded->decoder,
+                                        file.getFullPathName().toRawUTF8(),
+                                        onFrame,
+                                        onMetadata,
+                                        onError,
+                                        decoded)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    {
+        error = "cannot open " + file.getFullPathName();
+        return nullptr;
+    }
+
+    FLAC__stream_decoder_process_until_end_of_metadata (input->decoded->decoder);
+    if (! decoded->haveStreamInfo || decoded->sampleRate == 0 || decoded->bitsPerSample == 0)
+    {
+        error = "cannot read " + file.getFullPathName() + " as FLAC audio (damaged header?)";
+        return nullptr;
+    }
+    if (decoded->channels < 1 || decoded->channels > 2)
+    {
+        error = "only mono or stereo files can be rendered; " + file.getFileName() + " has "
+                + juce::String (decoded->channels) + " channels";
+        return nullptr;
+    }
+
+    input->numChannels = static_cast<int> (decoded->channels);
+    input->sampleRate = decoded->sampleRate;
+    input->format = {static_cast<int> (decoded->bitsPerSample), false};
+    input->expectedFrames = static_cast<juce::int64> (decoded->claimedFrames); // 36 bits at most
+    return input;
+}
+
+void FlacFileInput::decodeMore()
+{
+    fifoStart = 0;
+    decoded->fifoCount = 0;
+    const auto carriesOn = FLAC__stream_decoder_process_single (decoded->decoder) != 0;
+    if (! carriesOn
+        || FLAC__stream_decoder_get_state (decoded->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM)
+        ended = true;
+    if (decoded->unusableFrame)
+        readError = "a frame does not match the stream's header (damaged file?)";
+}
+
+int FlacFileInput::read (float* const* destination, int numFrames)
+{
+    int done = 0;
+    while (done < numFrames && ! readError)
+    {
+        const auto available = decoded->fifoCount - fifoStart;
+        if (available <= 0)
+        {
+            if (ended)
+                break;
+            decodeMore();
+            continue;
+        }
+        const auto n = std::min (available, numFrames - done);
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy_n (decoded->fifo[static_cast<size_t> (ch)].data() + fifoStart,
+                         n,
+                         destination[ch] + done);
+        fifoStart += n;
+        done += n;
+    }
+    framesRead += done;
+    return done;
+}
+
+std::optional<juce::String> FlacFileInput::getHeaderWarning() const
+{
+    juce::StringArray notes;
+    const auto claimed = static_cast<juce::int64> (decoded->claimedFrames);
+    if (claimed != 0 && claimed != framesRead)
+        notes.add ("its header is wrong: it claims " + describeLength (claimed, sampleRate)
+                   + " but the file holds " + describeLength (framesRead, sampleRate) + "; rendered those");
+    if (decoded->damagedFrames > 0)
+        notes.add ("the decoder met " + juce::String (decoded->damagedFrames)
+                   + " damaged spots and skipped or silenced them");
+    if (notes.isEmpty())
+        return std::nullopt;
+    return notes.joinIntoString ("; ");
+}
