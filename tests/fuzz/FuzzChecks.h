@@ -98,8 +98,8 @@ private:
 };
 
 /** The window-size file's bytes: always one of the three sizes, and 85 or 75 only when the text's
-    leading number says so (checked on the raw bytes: C white space, one optional plus, the two
-    digits, then no further digit). */
+    leading number says so (checked on the raw bytes: C white space, one optional plus, leading
+    zeros, the two digits, then no further digit). */
 inline std::string checkScaleText (const void* data, size_t size)
 {
     const auto percent = juce::roundToInt (klev::scaleFromFileContent (data, size) * 100.0f);
@@ -112,6 +112,8 @@ inline std::string checkScaleText (const void* data, size_t size)
     auto i = bytes.find_first_not_of (" \t\n\r\f\v");
     if (i != std::string::npos && bytes[i] == '+')
         ++i;
+    while (i != std::string::npos && i < bytes.size() && bytes[i] == '0')
+        ++i; // leading zeros count for nothing, as in atoi
     const auto expected = std::to_string (percent);
     const auto digitFollows =
         i != std::string::npos && i + 2 < bytes.size() && std::isdigit ((unsigned char) bytes[i + 2]);
