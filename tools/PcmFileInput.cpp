@@ -52,7 +52,7 @@ std::unique_ptr<AudioInput> PcmFileInput::open (const juce::File& file, Kind kin
     const auto bytesPerFrame = static_cast<juce::int64> (reader->numChannels) * bits / 8;
     const auto holds = data->availableBytes / bytesPerFrame;
     const auto claimed = reader->lengthInSamples;
-    input.length = claimed;
+    input.length = std::min (claimed, holds);
     if (input.length <= 0)
     {
         error = file.getFullPathName() + " holds no audio";

@@ -50,7 +50,7 @@ void Quantiser::convert (const float* const* input,
                 ++clipped;
         }
 
-    const auto dither = bits <= 0 && ! sitsOnGrid (input, numChannels, numFrames);
+    const auto dither = bits <= 16 && ! sitsOnGrid (input, numChannels, numFrames);
     dithered = dithered || dither;
     const auto shift = std::ldexp (1.0, 32 - bits);
 
