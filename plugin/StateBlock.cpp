@@ -2,6 +2,8 @@
 
 #include "klev/Utf8.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -13,23 +15,53 @@ const juce::Identifier idProperty{"id"};
 const juce::Identifier valueProperty{"value"};
 const juce::Identifier paramType{"PARAM"};
 
+/** The decimal number a text starts with (after white space), as a double; 0 when there is none,
+    plus or minus infinity beyond the range of double. Independent of the C locale. */
+double leadingNumber (const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    auto end = utf8.find_first_not_of ("+-0123456789.eE");
+    const auto number = utf8.substr (0, end);
+    const auto signless = ! number.empty() && number[0] == '+' ? number.substr (1) : number;
+    if (signless.empty() || signless[0] == '+')
+        return 0.0;
+
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars (signless.data(), signless.data() + signless.size(), value);
+    if (error == std::errc::result_out_of_range)
+    {
+        // Too large or too small for double: decide by the exponent's sign.
+        const auto exponent = signless.find_first_of ("eE");
+        const auto tiny = exponent != std::string::npos && signless.find ('-', exponent) == exponent + 1;
+        const auto negative = signless[0] == '-';
+        return tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    }
+    return error == std::errc() ? value : 0.0;
+}
+
 /** Prepares a tree about to be restored so that the framework's reconnection keeps the values the
     project expects:
     - a parameter the saved tree does not mention keeps its current value (rather than falling
       back to its default) by getting a child with that value, appended in ID order;
+    - every value is read here, once, as its leading decimal number, and stored as the number the
+      parameter will take: JUCE's own text-to-number reading overflows on long exponents;
     - a value that is not a number reads as 0 before clamping, so a damaged project can never
       feed NaN into the engine. The framework attaches a parameter to any child whose "id" names
-      it, whatever the child's tag, so the rule applies to all of those. */
+      it, whatever the child's tag, so the rules apply to all of those. */
 void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
-        if (! child.hasProperty (valueProperty)
-            || parameters.getParameter (child[idProperty].toString()) == nullptr)
+        auto* parameter = parameters.getParameter (child[idProperty].toString());
+        if (parameter == nullptr || ! child.hasProperty (valueProperty))
             continue;
-        const auto value = static_cast<double> (child.getProperty (valueProperty));
-        if (std::isnan (value))
-            child.setProperty (valueProperty, 0.0, nullptr);
+        // Stored already clamped and snapped, as the parameter will hold it, so the tree never
+        // keeps a text (such as "inf") that would read differently next time.
+        const auto value = leadingNumber (child[valueProperty].toString());
+        const auto& range = parameter->getNormalisableRange();
+        const auto legal = range.snapToLegalValue (static_cast<float> (
+            std::isnan (value) ? 0.0 : std::clamp (value, (double) range.start, (double) range.end)));
+        child.setProperty (valueProperty, static_cast<double> (legal), nullptr);
     }
 
     juce::StringArray ids;
@@ -59,6 +91,19 @@ bool holdsOnlyALeadingDeclaration (const juce::String& xmlText)
     if (first < 0)
         return true;
     return xmlText.substring (0, first).trim().isEmpty() && xmlText.indexOf (first + 2, "<?") < 0;
+}
+
+/** JUCE's parser recurses once per nesting level, so a crafted block of thousands of nested
+    elements would exhaust the stack of the host's thread. A block of ours holds about ten tags;
+    more than a thousand is no state of this plug-in. */
+bool holdsFewEnoughTags (const juce::String& xmlText)
+{
+    constexpr int maximumTags = 1024;
+    int tags = 0;
+    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++tags > maximumTags)
+            return false;
+    return true;
 }
 
 /** XML forbids an attribute twice in one element; JUCE's tree would keep both, and a parameter
@@ -105,7 +150,7 @@ void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& d
 bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
     const auto text = envelopedText (data, sizeInBytes);
-    if (! text || ! holdsOnlyALeadingDeclaration (*text))
+    if (! text || ! holdsOnlyALeadingDeclaration (*text) || ! holdsFewEnoughTags (*text))
         return false;
 
     const auto xml = juce::parseXML (*text);

@@ -27,10 +27,10 @@ TEST (RenderBatch, rendersEveryGoodFileAndFailsForTheBadOne)
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.output.contains ("bad.wav: cannot read")) << run.output;
     EXPECT_TRUE (run.output.contains ("3 of 4 files rendered")) << run.output;
-    EXPECT_EQ (
-        juce::StringArray::fromLines (run.output).joinIntoString ("\n").retainCharacters ("[").length(),
-        3)
-        << run.output;
+    int finishedLines = 0;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        finishedLines += line.contains ("/4] rendered ") ? 1 : 0;
+    EXPECT_EQ (finishedLines, 3) << run.output;
 
     const auto out = temp / "out";
     juce::StringArray written;

@@ -270,7 +270,53 @@ TEST (State, anAttributeGivenTwiceMakesTheBlockMalformed)
     SaturationProcessor p;
     setNonDefaults (p);
     const auto before = snapshot (p);
-    const auto block = envelope (paramsXml ("KlevSaturation", "<PARAM id=\"autogain\" value=\"0\" value=\"1\"/>"));
+    const auto block =
+        envelope (paramsXml ("KlevSaturation", "<PARAM id=\"autogain\" value=\"0\" value=\"1\"/>"));
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (snapshot (p), before);
+}
+
+TEST (State, deeplyNestedElementsAreRefusedBeforeTheRecursiveParser)
+{
+    // JUCE's XML parser recurses once per nesting level; a crafted project must not exhaust the stack.
+    SaturationProcessor p;
+    setNonDefaults (p);
+    const auto before = snapshot (p);
+    juce::String nested;
+    for (int i = 0; i < 200000; ++i)
+        nested << "<a>";
+    const auto block = envelope ("<KlevSaturation>" + nested);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (snapshot (p), before);
+}
+
+TEST (State, valuesReadAsTheirLeadingDecimalNumber)
+{
+    const struct
+    {
+        const char* text;
+        float drive;
+    } cases[] = {
+        {"20", 20.0f},
+        {" 20.5", 20.5f},
+        {"+12", 12.0f},
+        {"12abc", 12.0f},
+        {"abc", 0.0f},
+        {"", 0.0f},
+        {"1e1", 10.0f},
+        {"1e99999999999", 36.0f},
+        {"-1e99999999999", 0.0f},
+        {"1e-99999999999", 0.0f},
+        {"0x10", 0.0f},
+        {"nan", 0.0f},
+        {"inf", 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SaturationProcessor p;
+        const auto block = envelope (
+            paramsXml ("KlevSaturation", juce::String ("<PARAM id=\"drive\" value=\"") + c.text + "\"/>"));
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.drive) << '"' << c.text << '"';
+    }
 }
