@@ -93,6 +93,28 @@ bool holdsOnlyALeadingDeclaration (const juce::String& xmlText)
     return xmlText.substring (0, first).trim().isEmpty() && xmlText.indexOf (first + 2, "<?") < 0;
 }
 
+/** Every character reference must be complete ("&#65;", "&#x41;"), as XML requires: JUCE's parser
+    steps past the end of the text on an unfinished hexadecimal one ("&#x4" at the very end). */
+bool characterReferencesAreComplete (const juce::String& xmlText)
+{
+    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&' || p[1] != '#')
+            continue;
+        auto q = p + 2;
+        const auto hex = *q == 'x' || *q == 'X';
+        if (hex)
+            ++q;
+        int digits = 0;
+        while (hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0
+                   : juce::CharacterFunctions::isDigit (*q))
+            ++digits, ++q;
+        if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
+            return false;
+    }
+    return true;
+}
+
 /** JUCE's parser recurses once per nesting level, so a crafted block of thousands of nested
     elements would exhaust the stack of the host's thread. A block of ours holds about ten tags;
     more than a thousand is no state of this plug-in. */
@@ -150,7 +172,8 @@ void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& d
 bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
     const auto text = envelopedText (data, sizeInBytes);
-    if (! text || ! holdsOnlyALeadingDeclaration (*text) || ! holdsFewEnoughTags (*text))
+    if (! text || ! holdsOnlyALeadingDeclaration (*text) || ! holdsFewEnoughTags (*text)
+        || ! characterReferencesAreComplete (*text))
         return false;
 
     const auto xml = juce::parseXML (*text);

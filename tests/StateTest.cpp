@@ -320,3 +320,26 @@ TEST (State, valuesReadAsTheirLeadingDecimalNumber)
         EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.drive) << '"' << c.text << '"';
     }
 }
+
+TEST (State, characterReferencesMustBeComplete)
+{
+    const struct
+    {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"<KlevSaturation a=\"&#65;&#x41;\"><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>", true},
+        {"<KlevSaturation><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>&#x4", false},
+        {"<KlevSaturation a=\"&#x;\"><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>", false},
+        {"<KlevSaturation a=\"&#xZ;\"><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>", false},
+        {"<KlevSaturation a=\"&#123456789012345;\"><PARAM id=\"drive\" value=\"30\"/></KlevSaturation>",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SaturationProcessor p;
+        const auto block = envelope (c.text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.text;
+    }
+}
