@@ -282,10 +282,7 @@ TEST (State, deeplyNestedElementsAreRefusedBeforeTheRecursiveParser)
     SaturationProcessor p;
     setNonDefaults (p);
     const auto before = snapshot (p);
-    juce::String nested;
-    for (int i = 0; i < 200000; ++i)
-        nested << "<a>";
-    const auto block = envelope ("<KlevSaturation>" + nested);
+    const auto block = envelope ("<KlevSaturation>" + juce::String::repeatedString ("<a>", 200000));
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (snapshot (p), before);
 }
