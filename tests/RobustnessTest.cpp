@@ -19,26 +19,6 @@ void loudTapeWithFlutter (SaturationProcessor& p, float type)
     set (p, ParamID::mix, 80.0f);
 }
 
-/** Runs a signal through a processor in blocks of the given sizes, cycling through them. */
-Stereo processInBlocks (SaturationProcessor& p, const Stereo& input, const std::vector<int>& sizes)
-{
-    Stereo output = input;
-    juce::MidiBuffer midi;
-    size_t next = 0;
-    for (int start = 0; start < input.size();)
-    {
-        const auto n = std::min (sizes[next++ % sizes.size()], input.size() - start);
-        juce::AudioBuffer<float> buffer (2, n);
-        buffer.copyFrom (0, 0, input.left.data() + start, n);
-        buffer.copyFrom (1, 0, input.right.data() + start, n);
-        p.processBlock (buffer, midi);
-        std::copy_n (buffer.getReadPointer (0), n, output.left.begin() + start);
-        std::copy_n (buffer.getReadPointer (1), n, output.right.begin() + start);
-        start += n;
-    }
-    return output;
-}
-
 bool allFinite (const Stereo& s)
 {
     return std::all_of (s.left.begin(), s.left.end(), [] (float x) { return std::isfinite (x); })

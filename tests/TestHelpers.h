@@ -62,22 +62,31 @@ inline Stereo noise (int numSamples, float amplitude, juce::int64 seed)
     return s;
 }
 
-/** Runs a whole signal through the processor in blocks of blockSize, returning the output. */
-inline Stereo process (SaturationProcessor& p, const Stereo& input, int blockSize)
+/** Runs a whole signal through the processor in blocks of the given sizes, cycling through them,
+    returning the output. */
+inline Stereo processInBlocks (SaturationProcessor& p, const Stereo& input, const std::vector<int>& sizes)
 {
     Stereo output = input;
     juce::MidiBuffer midi;
-    for (int start = 0; start < input.size(); start += blockSize)
+    size_t next = 0;
+    for (int start = 0; start < input.size();)
     {
-        const auto n = std::min (blockSize, input.size() - start);
+        const auto n = std::min (sizes[next++ % sizes.size()], input.size() - start);
         juce::AudioBuffer<float> buffer (2, n);
         buffer.copyFrom (0, 0, input.left.data() + start, n);
         buffer.copyFrom (1, 0, input.right.data() + start, n);
         p.processBlock (buffer, midi);
         std::copy_n (buffer.getReadPointer (0), n, output.left.begin() + start);
         std::copy_n (buffer.getReadPointer (1), n, output.right.begin() + start);
+        start += n;
     }
     return output;
+}
+
+/** Runs a whole signal through the processor in blocks of blockSize, returning the output. */
+inline Stereo process (SaturationProcessor& p, const Stereo& input, int blockSize)
+{
+    return processInBlocks (p, input, {blockSize});
 }
 
 /** Settings that keep the wet path as close to linear as the design allows. */
