@@ -1,5 +1,7 @@
 #include "klev/Editor.h"
 
+#include <cstdlib>
+
 #include <BinaryData.h>
 
 namespace klev
@@ -109,6 +111,14 @@ struct Editor::Cursor
     }
 };
 
+/** Which bracket group the next control joins. A "[" opens a group even when its own spec is
+    skipped; the group then starts at the next control that exists. */
+struct Editor::GroupBookkeeping
+{
+    bool open = false;
+    bool startsAtNextControl = false;
+};
+
 Editor::Control::~Control()
 {
     comboAttachment.reset();
@@ -136,11 +146,12 @@ Editor::Editor (juce::AudioProcessor& processorToEdit,
     , meterValue (std::move (mainMeterValue))
     , meterText (std::move (mainMeterText))
     , meterRange (mainMeterRange)
-    , processor (processorToEdit)
 {
     setLookAndFeel (&look);
     logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
     build (specs);
+    if (std::getenv ("KLEV_NEON") != nullptr) // present at all, even empty
+        setNeonBackdrop (false);
     sendLookAndFeelChange(); // widgets made their sub-parts (text boxes) before they had a parent
     startTimer (timerPeriodMs);
 }
@@ -156,7 +167,7 @@ void Editor::build (const juce::StringArray& specs)
     columns = countColumns (specs);
     Cursor place;
     place.columns = columns;
-    bool groupOpen = false;
+    GroupBookkeeping group;
 
     for (const auto& spec : specs)
     {
@@ -183,7 +194,7 @@ void Editor::build (const juce::StringArray& specs)
         }
         else
         {
-            addControl (spec, place, groupOpen);
+            addControl (spec, place, group);
         }
     }
 
@@ -250,16 +261,22 @@ void Editor::addResetButton (const juce::String& spec, Cursor& place)
     };
 }
 
-void Editor::addControl (const juce::String& text, Cursor& place, bool& groupOpen)
+void Editor::addControl (const juce::String& text, Cursor& place, GroupBookkeeping& group)
 {
     const ControlSpec spec (text);
     auto* parameter = state.getParameter (spec.paramID);
 
-    // An ID that names no parameter leaves its cell empty rather than taking the panel down.
+    if (spec.opensGroup)
+        group = {true, true};
+
+    // An ID that names no parameter leaves its cell empty rather than taking the panel down; its
+    // brackets still count, or a lost "]" would frame every control after it.
     jassert (parameter != nullptr);
     if (parameter == nullptr)
     {
         place.advance();
+        if (spec.closesGroup)
+            group = {};
         return;
     }
 
@@ -269,18 +286,16 @@ void Editor::addControl (const juce::String& text, Cursor& place, bool& groupOpe
     control->y = place.y;
     control->paramID = spec.paramID;
 
-    if (spec.opensGroup)
+    if (group.open)
     {
-        groups.emplace_back (index, index);
-        groupOpen = true;
-    }
-    if (groupOpen)
-    {
+        if (group.startsAtNextControl)
+            groups.emplace_back (index, index);
+        group.startsAtNextControl = false;
         control->grouped = true;
         groups.back().second = index;
     }
     if (spec.closesGroup)
-        groupOpen = false;
+        group = {};
 
     const auto tall = spec.flag == '|';
     if (tall)
@@ -439,6 +454,12 @@ void Editor::buildSlider (Control& control, bool tall, const juce::String& linke
     auto* attachment = control.buttonAttachment.get();
     button->onClick = [linked, attachment]
     { attachment->setValueAsCompleteGesture (normalisedValue (*linked) > 0.5f ? 0.0f : 1.0f); };
+}
+
+void Editor::relayout()
+{
+    resized();
+    repaint();
 }
 
 void Editor::resized()

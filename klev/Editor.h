@@ -24,7 +24,12 @@ namespace klev
                       one flag ("=" combo box, "~" inverted toggle or three-state button,
                       "|" tall cell / fader, "?" dormant knob), ">" a toggle for a second
                       parameter under the knob, "]" closes the frame.
-    A spec naming no parameter is skipped (and asserts in debug builds). */
+    A spec naming no parameter leaves its cell empty (and asserts in debug builds); its brackets
+    still open or close a frame.
+
+    Owners may fill the lists and flags below after construction. Lists read by the refresh or the
+    paint take effect at the next tick; those that change the layout (meters, meterHidden,
+    comboExtraWidth, headerComponent) take effect at relayout(). */
 class Editor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -149,9 +154,23 @@ public:
             int unusedB = 0);
     ~Editor() override;
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+
+    /** Lays the panel out again at its current size and repaints it: call it after changing the
+        extra meters, meterHidden, comboExtraWidth or headerComponent. */
+    void relayout();
+
+    /** Paints a neon backdrop behind the widgets, rendered once per panel size at twice the
+        resolution. vivid: an opaque background with stronger glows instead of translucent glows
+        over the panel's own fill. The constructor installs the plain one when KLEV_NEON is set. */
+    void setNeonBackdrop (bool vivid);
 
     /** The header's latency readout: "ZERO LATENCY", or "LATENCY 2.9 ms" (one decimal below 10 ms). */
     static juce::String latencyText (int latencySamples, double sampleRate);
@@ -166,6 +185,7 @@ public:
                          groupAllowance = 7, minimumHeight = 220, timerPeriodMs = 33;
 
     std::function<void (juce::Graphics&, juce::Rectangle<int>)> backdrop;
+    juce::Image backdropCache;
     Look look;
     juce::AudioProcessorValueTreeState& state;
     juce::OwnedArray<Control> controls;
@@ -212,8 +232,19 @@ public:
 
 private:
     struct Cursor;
+    struct GroupBookkeeping;
+
+    /** Calls fn for every control showing the parameter paramID, in panel order. */
+    template <typename Fn>
+    void forEachControlWith (const juce::String& paramID, Fn&& fn)
+    {
+        for (auto* control : controls)
+            if (control->paramID == paramID)
+                fn (*control);
+    }
+
     void build (const juce::StringArray& specs);
-    void addControl (const juce::String& spec, Cursor& place, bool& groupOpen);
+    void addControl (const juce::String& spec, Cursor& place, GroupBookkeeping& group);
     void addResetButton (const juce::String& spec, Cursor& place);
     void addPowerToggle (const juce::String& paramID);
     void buildChoiceWidget (Control& control,
@@ -225,8 +256,8 @@ private:
     void paintExtraMeter (juce::Graphics& g, const Meter& meter);
     void paintGroupFrame (juce::Graphics& g, int first, int last);
     void updateButtonStatus (ButtonStatus& status, juce::TextButton& button);
-
-    juce::AudioProcessor& processor;
+    bool isDraggable (int meterIndex) const;
+    bool pressWakesOrReleasesKnob (juce::Point<int> position);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

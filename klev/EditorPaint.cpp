@@ -2,6 +2,8 @@
 // and the meters. The widgets are child components drawn afterwards by the Look.
 #include "klev/Editor.h"
 
+#include "klev/Ballistics.h"
+
 namespace klev
 {
 namespace
@@ -9,11 +11,6 @@ namespace
 juce::Font font (float height, bool bold = false)
 {
     return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
-}
-
-float clamp01 (float x)
-{
-    return x < 0.0f ? 0.0f : std::min (x, 1.0f);
 }
 
 /** Integers as shown on scales and readouts: nearest, halves to even. */
@@ -133,14 +130,18 @@ void Editor::paint (juce::Graphics& g)
     titleGlyphs.addLineOfText (titleFont, title, 0.0f, 0.0f);
     const auto titleWidth = titleGlyphs.getBoundingBox (0, -1, true).getWidth();
 
-    shownLatency = processor.getLatencySamples();
+    const auto latency = processor.getLatencySamples();
+    const juce::Rectangle<int> latencyArea (lw + juce::roundToInt (titleWidth) + 22, 15, 150, 14);
     g.setColour (kCream.withAlpha ((juce::uint8) 0x73));
     g.setFont (font (10.5f, true));
-    g.drawText (
-        latencyText (shownLatency, processor.getSampleRate()),
-        juce::Rectangle<float> ((float) (lw + juce::roundToInt (titleWidth) + 22), 15.0f, 150.0f, 14.0f),
-        juce::Justification::centredLeft,
-        true);
+    g.drawText (latencyText (latency, processor.getSampleRate()),
+                latencyArea.toFloat(),
+                juce::Justification::centredLeft,
+                true);
+    // A repaint of a meter or a child leaves the readout as it was: only a paint that covered
+    // it may count the new latency as shown, or the timer would never ask for the header again.
+    if (g.getClipBounds().contains (latencyArea.getIntersection (getLocalBounds())))
+        shownLatency = latency;
 
     if (! customMode)
     {

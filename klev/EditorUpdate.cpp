@@ -2,6 +2,8 @@
 // button alerts, moves the meter ballistics and repaints as little as it can.
 #include "klev/Editor.h"
 
+#include "klev/Ballistics.h"
+
 namespace klev
 {
 namespace
@@ -9,7 +11,7 @@ namespace
 /** Instant rise, exponential fall (80 % kept per tick). */
 float ballistics (float shown, float target)
 {
-    return target > shown ? target : 0.8f * shown + 0.2f * target;
+    return riseInstantlyFall (shown, target, 0.8f, 0.2f);
 }
 
 /** Components keep their alpha as a byte, so compare at that resolution. */
@@ -73,26 +75,29 @@ void Editor::timerCallback()
         if ((int) enabled == rule.lastState)
             continue;
         rule.lastState = (int) enabled;
-        for (auto* control : controls)
-        {
-            if (control->paramID != rule.paramID || control->slider == nullptr)
-                continue;
-            control->slider->setEnabled (enabled);
-            setAlphaIfChanged (*control->slider, enabled ? 1.0f : 0.3f);
-            setAlphaIfChanged (control->label, enabled ? 1.0f : 0.45f);
-            if (control->button != nullptr)
-            {
-                control->button->setEnabled (enabled);
-                setAlphaIfChanged (*control->button, enabled ? 1.0f : 0.3f);
-            }
-        }
+        forEachControlWith (rule.paramID,
+                            [enabled] (Control& control)
+                            {
+                                if (control.slider == nullptr)
+                                    return;
+                                control.slider->setEnabled (enabled);
+                                setAlphaIfChanged (*control.slider, enabled ? 1.0f : 0.3f);
+                                setAlphaIfChanged (control.label, enabled ? 1.0f : 0.45f);
+                                if (control.button != nullptr)
+                                {
+                                    control.button->setEnabled (enabled);
+                                    setAlphaIfChanged (*control.button, enabled ? 1.0f : 0.3f);
+                                }
+                            });
     }
 
     for (const auto& [paramID, text] : labelTexts)
-        for (auto* control : controls)
-            if (control->paramID == paramID)
-                if (const auto t = text(); t != control->label.getText())
-                    control->label.setText (t, juce::dontSendNotification);
+        forEachControlWith (paramID,
+                            [&text = text] (Control& control)
+                            {
+                                if (const auto t = text(); t != control.label.getText())
+                                    control.label.setText (t, juce::dontSendNotification);
+                            });
 
     for (auto& ref : rings)
     {
@@ -104,9 +109,12 @@ void Editor::timerCallback()
     }
 
     for (auto& status : buttonStatuses)
-        for (auto* control : controls)
-            if (control->paramID == status.paramID && control->button != nullptr)
-                updateButtonStatus (status, *control->button);
+        forEachControlWith (status.paramID,
+                            [this, &status] (Control& control)
+                            {
+                                if (control.button != nullptr)
+                                    updateButtonStatus (status, *control.button);
+                            });
 
     // A panel without a meter source shows an empty meter rather than failing.
     const auto value = meterValue ? meterValue() : 0.0f;

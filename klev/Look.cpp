@@ -1,5 +1,7 @@
 #include "klev/Look.h"
 
+#include "klev/KnobGeometry.h"
+
 namespace klev
 {
 namespace
@@ -190,11 +192,10 @@ void Look::drawRotarySlider (juce::Graphics& g,
                              float rotaryEndAngle,
                              juce::Slider& slider)
 {
-    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (6.0f);
-    const auto size = std::min (area.getWidth(), area.getHeight());
-    const auto cx = area.getCentreX(), cy = area.getCentreY();
-    const auto R = (size - 22.0f) / 2.0f;
-    const auto T = size / 2.0f - 3.0f;
+    const auto knob = KnobGeometry::forArea ({x, y, width, height}, rotaryStartAngle, rotaryEndAngle);
+    const auto cx = knob.centreX, cy = knob.centreY;
+    const auto R = knob.bodyRadius;
+    const auto T = knob.trackRadius;
     if (R <= 0.0f || T <= 0.0f)
         return;
 
@@ -219,7 +220,7 @@ void Look::drawRotarySlider (juce::Graphics& g,
     g.setColour (kPanel.brighter (0.25f));
     g.strokePath (track, arcStroke);
 
-    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    const auto angle = knob.angleAt (sliderPosProportional);
     if (sliderPosProportional > 0.0f)
     {
         juce::Path value;

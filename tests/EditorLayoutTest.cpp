@@ -1,37 +1,12 @@
 // The panel framework on its own small parameter set: parsing, widget kinds and layout.
 #include <gtest/gtest.h>
 
-#include "tools/PanelDemo.h"
+#include "PanelFixture.h"
+
+using namespace panel_test;
 
 namespace
 {
-bool interceptsClicks (const juce::Component& c)
-{
-    bool self = false, children = false;
-    c.getInterceptsMouseClicks (self, children);
-    return self;
-}
-
-struct Panel
-{
-    PanelDemoProcessor processor{PanelDemoProcessor::demoLayout()};
-    std::unique_ptr<klev::Editor> editor;
-
-    explicit Panel (const juce::StringArray& specs)
-        : editor (std::make_unique<klev::Editor> (
-            processor, processor.parameters, specs, "Test", "Out", [] { return 0.0f; }, 60.0f))
-    {
-    }
-
-    klev::Editor::Control* find (const juce::String& id) const
-    {
-        for (auto* c : editor->controls)
-            if (c->paramID == id)
-                return c;
-        return nullptr;
-    }
-};
-
 struct Cell
 {
     int x, y, height;
@@ -189,6 +164,10 @@ TEST (EditorLayout, bracketGroups)
         {{"[gain", "sw", "inv]", "mix"}, {{0, 2}}, {true, true, true, false}},
         {{"gain]", "mix"}, {}, {false, false}},
         {{"[gain", "_", "*R:gain", "mix]", "out"}, {{0, 2}}, {true, false, true, false}},
+        // Specs naming no parameter leave an empty cell, but their brackets still count.
+        {{"[gain", "nothing]", "sw", "mix"}, {{0, 0}}, {true, false, false}},
+        {{"[nothing", "sw", "inv]", "mix"}, {{0, 1}}, {true, true, false}},
+        {{"[nothing]", "sw"}, {}, {false}},
     };
     for (const auto& c : cases)
     {
@@ -220,7 +199,7 @@ TEST (EditorLayout, resizedPlacesHeaderMetersAndWidgets)
     klev::Editor::Meter first, second;
     e.meters = {first, second};
     e.comboExtraWidth = {{"four", 30}};
-    e.resized();
+    e.relayout();
     EXPECT_EQ (e.meters[1].bar, juce::Rectangle<int> (676 - 76 + 27, 66, 22, 128));
     EXPECT_EQ (e.meters[0].bar, juce::Rectangle<int> (676 - 152 + 27, 66, 22, 128));
     EXPECT_EQ (e.meterArea.getX(), 676 - 152 - 70 + 24);

@@ -1,0 +1,138 @@
+// What the panel itself does with the mouse: presses that fall through a knob told to ignore the
+// mouse (dormant, or held by its linked toggle), dragging the extra meters, and the owner's custom
+// mode. Everything else is the widgets' own handling.
+#include "klev/Editor.h"
+
+namespace klev
+{
+namespace
+{
+enum CustomPhase
+{
+    press = 0,
+    drag = 1,
+    release = 2
+};
+
+/** A meter grabs presses a little beside and above its thin bar, so it is easy to hit. */
+juce::Rectangle<int> hitArea (const Editor::Meter& meter)
+{
+    return meter.bar.expanded (16, 8);
+}
+} // namespace
+
+bool Editor::isDraggable (int meterIndex) const
+{
+    return juce::isPositiveAndBelow (meterIndex, (int) meters.size()) && meters[(size_t) meterIndex].setter;
+}
+
+void Editor::mouseMove (const juce::MouseEvent& e)
+{
+    for (int i = 0; i < (int) meters.size(); ++i)
+    {
+        if (isDraggable (i) && hitArea (meters[(size_t) i]).contains (e.x, e.y))
+        {
+            setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+            return;
+        }
+    }
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+bool Editor::pressWakesOrReleasesKnob (juce::Point<int> position)
+{
+    for (auto* control : controls)
+    {
+        auto* slider = control->slider.get();
+        if (slider == nullptr || ! slider->getBounds().contains (position))
+            continue;
+
+        if (control->dormant)
+        {
+            // Wakes the knob without moving it; the next press goes to the knob itself.
+            control->dormant = false;
+            if (slider->getAlpha() < 1.0f)
+                slider->setAlpha (1.0f);
+            if (control->label.getAlpha() < 1.0f)
+                control->label.setAlpha (1.0f);
+            slider->setInterceptsMouseClicks (true, true);
+            return true;
+        }
+
+        if (control->linkedParam != nullptr && control->linkedParam->getValue() > 0.5f
+            && control->buttonAttachment != nullptr)
+        {
+            // Turning the linked toggle off hands the knob back (its refresh re-enables it).
+            control->buttonAttachment->setValueAsCompleteGesture (0.0f);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Editor::mouseDown (const juce::MouseEvent& e)
+{
+    dragMeter = -1;
+
+    if (customMode && customMouse && customMouse (e, press))
+    {
+        customDragActive = true;
+        repaint();
+        return;
+    }
+
+    if (pressWakesOrReleasesKnob ({e.x, e.y}))
+        return;
+
+    for (int i = 0; i < (int) meters.size(); ++i)
+        if (isDraggable (i) && hitArea (meters[(size_t) i]).contains (e.x, e.y))
+            dragMeter = i; // the later of two overlapping meters wins
+
+    if (dragMeter < 0)
+        return;
+    if (const auto& gesture = meters[(size_t) dragMeter].gesture)
+        gesture (true);
+    mouseDrag (e); // the value jumps to where the bar was pressed
+}
+
+void Editor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (customDragActive)
+    {
+        if (customMouse)
+            customMouse (e, drag);
+        repaint();
+        return;
+    }
+
+    // The owner may have shortened the list since the press: only a meter still there is moved.
+    if (! isDraggable (dragMeter))
+        return;
+
+    const auto& meter = meters[(size_t) dragMeter];
+    const auto bar = meter.bar;
+    const auto fraction =
+        juce::jlimit (0.0f,
+                      1.0f,
+                      (float) (bar.getY() + bar.getHeight() - e.y) / (float) std::max (bar.getHeight(), 1));
+    meter.setter (meter.lo + (meter.hi - meter.lo) * fraction);
+    repaint();
+}
+
+void Editor::mouseUp (const juce::MouseEvent& e)
+{
+    if (customDragActive)
+    {
+        if (customMouse)
+            customMouse (e, release);
+        customDragActive = false;
+        repaint();
+        return;
+    }
+
+    if (juce::isPositiveAndBelow (dragMeter, (int) meters.size()))
+        if (const auto& gesture = meters[(size_t) dragMeter].gesture)
+            gesture (false);
+    dragMeter = -1;
+}
+} // namespace klev
