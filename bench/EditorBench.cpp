@@ -1,7 +1,9 @@
-// Editor painting cost, software renderer: one full repaint of the plug-in's editor at 100 %, and
-// the saturation display alone (it repaints 30 times a second in every open editor).
+// Editor painting cost, software renderer: one full repaint of the plug-in's editor at 100 %, the
+// saturation display alone (it repaints 30 times a second in every open editor), and the neon
+// backdrop: its one-time render and a repaint of the panel once it is cached.
 #include <benchmark/benchmark.h>
 
+#include "klev/NeonBackdrop.h"
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
 #include "plugin/SatEditor.h"
@@ -57,10 +59,55 @@ void saturationDisplayPaint (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+/** Argument: 0 the plain variant, 1 the vivid one. */
+void neonBackdropFirstRender (benchmark::State& state)
+{
+    const juce::Rectangle<int> panel (0, 0, 676, 308);
+    juce::Image image (juce::Image::ARGB,
+                       panel.getWidth(),
+                       panel.getHeight(),
+                       true,
+                       juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Image cache; // a new panel size: rendered from scratch at 1352 x 616
+        juce::Graphics g (image);
+        klev::paintCachedNeonBackdrop (g, panel, cache, state.range (0) == 1, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+/** Argument: 0 without a backdrop, 1 with the plain neon backdrop (cached after the first paint). */
+void panelRepaint (benchmark::State& state)
+{
+    Fixture f;
+    auto panel = SaturationEditor::createPanel (f.processor);
+    if (state.range (0) == 1)
+        panel->setNeonBackdrop (false);
+    juce::Image image (juce::Image::ARGB,
+                       panel->getWidth(),
+                       panel->getHeight(),
+                       true,
+                       juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        panel->paintEntireComponent (g, true);
+    }
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        panel->paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 BENCHMARK (fullEditorRepaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (saturationDisplayPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (neonBackdropFirstRender)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (panelRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

@@ -1,14 +1,37 @@
 // klev-demo-panel: renders a demo control panel (every widget kind, sections, a group, extra
-// meters) to a PNG, so the framework's look can be checked without a host or a display.
+// meters, a dormant and a linked knob, the knob overlays) to a PNG, so the framework's look can be
+// checked without a host or a display. --neon and --vivid paint the neon backdrop behind it.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "tools/PanelDemo.h"
 
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto path =
-        juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "klev-demo-panel.png");
+    enum class Backdrop
+    {
+        none,
+        neon,
+        vivid
+    } backdrop = Backdrop::none;
+    const char* name = "klev-demo-panel.png";
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--neon") == 0)
+            backdrop = Backdrop::neon;
+        else if (std::strcmp (argv[i], "--vivid") == 0)
+            backdrop = Backdrop::vivid;
+        else if (argv[i][0] == '-')
+        {
+            std::fprintf (stderr, "usage: klev-demo-panel [--neon | --vivid] [out.png]\n");
+            return 2;
+        }
+        else
+            name = argv[i];
+    }
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (name);
 
     PanelDemoProcessor processor (PanelDemoProcessor::demoLayout());
     processor.setLatencySamples (141);
@@ -33,13 +56,15 @@ int main (int argc, char* argv[])
     reduction.hangsFromTop = true;
     reduction.tickStep = 6.0f;
     editor->meters.push_back (reduction);
+    // Draggable: pressing or dragging on it moves its marker.
+    auto thresholdLevel = std::make_shared<float> (-12.0f);
     klev::Editor::Meter threshold;
     threshold.name = "Thresh";
     threshold.value = [] { return -18.0f; };
     threshold.lo = -60.0f;
     threshold.hi = 0.0f;
-    threshold.marker = [] { return -12.0f; };
-    threshold.setter = [] (float) {};
+    threshold.marker = [thresholdLevel] { return *thresholdLevel; };
+    threshold.setter = [thresholdLevel] (float v) { *thresholdLevel = v; };
     threshold.band = [] { return std::pair<float, float> (-30.0f, -20.0f); };
     threshold.bandTag = "RMS";
     editor->meters.push_back (threshold);
@@ -49,6 +74,16 @@ int main (int argc, char* argv[])
     clip.paramID = "sw";
     clip.text = [] { return juce::String ("!CLIP"); };
     editor->buttonStatuses.push_back (clip);
+    editor->clock = [] { return juce::uint32 (0); }; // the alert blink in its bright phase
+
+    // Live values on the knobs: a level on Gain's track, a threshold beyond Amount's value, a
+    // meter ring around Mix.
+    editor->knobLevels.push_back ({"gain", [] { return 0.35f; }});
+    editor->knobThresholds.push_back ({"amount", [] { return 62.0f; }});
+    editor->knobMeters.push_back ({"mix", [] { return 0.55f; }, 1.0f});
+
+    if (backdrop != Backdrop::none)
+        editor->setNeonBackdrop (backdrop == Backdrop::vivid);
     editor->refresh();
     editor->refresh();
 
