@@ -71,9 +71,9 @@ void neonBackdropFirstRender (benchmark::State& state)
 
     for (auto _ : state)
     {
-        juce::Image cache; // a new panel size: rendered from scratch at 1352 x 616
+        juce::Image picture, oneToOne; // a new panel size: rendered from scratch at 1352 x 616
         juce::Graphics g (image);
-        klev::paintCachedNeonBackdrop (g, panel, cache, state.range (0) == 1, 0);
+        klev::paintCachedNeonBackdrop (g, panel, picture, oneToOne, state.range (0) == 1, 0);
         benchmark::ClobberMemory();
     }
 }

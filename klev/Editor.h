@@ -257,6 +257,8 @@ private:
     void paintGroupFrame (juce::Graphics& g, int first, int last);
     void updateButtonStatus (ButtonStatus& status, juce::TextButton& button);
     bool isDraggable (int meterIndex) const;
+
+    juce::Image backdropOneToOne; // backdropCache reduced to the panel's size
     bool pressWakesOrReleasesKnob (juce::Point<int> position);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)

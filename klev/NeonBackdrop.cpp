@@ -188,33 +188,53 @@ void paintNeonBackdrop (juce::Graphics& g, juce::Rectangle<int> bounds, bool viv
     }
 }
 
-void paintCachedNeonBackdrop (
-    juce::Graphics& g, juce::Rectangle<int> bounds, juce::Image& cache, bool vivid, int logoOffsetY)
+void paintCachedNeonBackdrop (juce::Graphics& g,
+                              juce::Rectangle<int> bounds,
+                              juce::Image& picture,
+                              juce::Image& oneToOne,
+                              bool vivid,
+                              int logoOffsetY)
 {
     const auto w = bounds.getWidth(), h = bounds.getHeight();
     // Nothing to show on an empty panel (and JUCE has no images without pixels).
     if (w <= 0 || h <= 0)
         return;
 
-    if (! cache.isValid() || cache.getWidth() != 2 * w || cache.getHeight() != 2 * h)
+    if (! picture.isValid() || picture.getWidth() != 2 * w || picture.getHeight() != 2 * h)
     {
-        cache = juce::Image (juce::Image::ARGB, 2 * w, 2 * h, true);
-        juce::Graphics image (cache);
+        picture = juce::Image (juce::Image::ARGB, 2 * w, 2 * h, true);
+        oneToOne = {};
+        juce::Graphics image (picture);
         image.addTransform (juce::AffineTransform::scale (2.0f));
         paintNeonBackdrop (image, bounds, vivid, logoOffsetY);
     }
 
-    g.drawImageTransformed (cache,
-                            juce::AffineTransform::scale ((float) w / (float) cache.getWidth(),
-                                                          (float) h / (float) cache.getHeight())
-                                .translated ((float) bounds.getX(), (float) bounds.getY()));
+    const auto toPanel = juce::AffineTransform::scale ((float) w / (float) picture.getWidth(),
+                                                       (float) h / (float) picture.getHeight());
+
+    // Painting at a scale of 1 (the usual case without high-density displays): the picture is
+    // reduced once and then copied, instead of being resampled on every repaint.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        if (! oneToOne.isValid())
+        {
+            oneToOne = juce::Image (juce::Image::ARGB, w, h, true);
+            juce::Graphics reduce (oneToOne);
+            reduce.drawImageTransformed (picture, toPanel);
+        }
+        g.drawImageAt (oneToOne, bounds.getX(), bounds.getY());
+        return;
+    }
+
+    g.drawImageTransformed (picture, toPanel.translated ((float) bounds.getX(), (float) bounds.getY()));
 }
 
 void Editor::setNeonBackdrop (bool vivid)
 {
     backdropCache = {};
+    backdropOneToOne = {};
     backdrop = [this, vivid] (juce::Graphics& g, juce::Rectangle<int> bounds)
-    { paintCachedNeonBackdrop (g, bounds, backdropCache, vivid, logoOffsetY); };
+    { paintCachedNeonBackdrop (g, bounds, backdropCache, backdropOneToOne, vivid, logoOffsetY); };
     repaint();
 }
 } // namespace klev

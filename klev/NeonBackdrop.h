@@ -10,8 +10,13 @@ namespace klev
     Draws straight into g in the panel's coordinates; the editor caches it. */
 void paintNeonBackdrop (juce::Graphics& g, juce::Rectangle<int> bounds, bool vivid, int logoOffsetY);
 
-/** Draws the backdrop from cache, rendering cache first (at twice the size of bounds, for sharp
-    output on high-density displays) when it does not hold a picture of that size. */
-void paintCachedNeonBackdrop (
-    juce::Graphics& g, juce::Rectangle<int> bounds, juce::Image& cache, bool vivid, int logoOffsetY);
+/** Draws the backdrop from picture, rendering it first (at twice the size of bounds, for sharp
+    output on high-density displays) when it does not hold a picture of that size. oneToOne keeps
+    the picture reduced to the panel's size for painting at a scale of 1. */
+void paintCachedNeonBackdrop (juce::Graphics& g,
+                              juce::Rectangle<int> bounds,
+                              juce::Image& picture,
+                              juce::Image& oneToOne,
+                              bool vivid,
+                              int logoOffsetY);
 } // namespace klev

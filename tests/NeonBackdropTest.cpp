@@ -102,12 +102,50 @@ TEST (NeonBackdrop, anEmptyPanelDrawsNothing)
          {juce::Rectangle<int>(), juce::Rectangle<int> (0, 0, 0, 50), juce::Rectangle<int> (0, 0, 50, 0)})
     {
         juce::Image target (juce::Image::ARGB, 8, 8, true);
-        juce::Image cache;
+        juce::Image picture, oneToOne;
         {
             juce::Graphics g (target);
-            klev::paintCachedNeonBackdrop (g, bounds, cache, false, 0);
+            klev::paintCachedNeonBackdrop (g, bounds, picture, oneToOne, false, 0);
         }
-        EXPECT_FALSE (cache.isValid());
+        EXPECT_FALSE (picture.isValid() || oneToOne.isValid());
         EXPECT_EQ (countAlpha (target, [] (juce::uint8 a) { return a != 0; }), 0);
+    }
+}
+
+TEST (NeonBackdrop, aRepaintLooksLikeTheFirstPaintAtEveryScale)
+{
+    // The first paint and later ones, at a scale of 1 (drawn from the reduced copy) and at 0.75 (the
+    // picture resampled, as in the 75 % window), all show the picture stretched onto the panel.
+    const juce::Rectangle<int> panel (0, 0, 300, 160);
+    for (const auto scale : {1.0f, 0.75f})
+    {
+        juce::Image picture, oneToOne;
+        const auto paint = [&] (bool direct)
+        {
+            juce::Image target (juce::Image::RGB, 300, 160, true);
+            juce::Graphics g (target);
+            g.fillAll (klev::kBg);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            if (direct)
+                g.drawImageTransformed (picture, juce::AffineTransform::scale (0.5f));
+            else
+                klev::paintCachedNeonBackdrop (g, panel, picture, oneToOne, false, 0);
+            return target;
+        };
+        const auto first = paint (false), later = paint (false), reference = paint (true);
+        EXPECT_EQ (picture.getWidth(), 600);
+        EXPECT_EQ (oneToOne.isValid(), scale == 1.0f);
+        int worst = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 300; ++x)
+                for (const auto& image : {first, later})
+                {
+                    const auto a = image.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                    worst = std::max ({worst,
+                                       std::abs (a.getRed() - b.getRed()),
+                                       std::abs (a.getGreen() - b.getGreen()),
+                                       std::abs (a.getBlue() - b.getBlue())});
+                }
+        EXPECT_LE (worst, 1) << scale;
     }
 }
