@@ -59,7 +59,8 @@ public:
         int y = 0;
     };
 
-    /** An extra vertical meter in its own 76 px column at the right. */
+    /** An extra vertical meter in its own 76 px column at the right. With a setter it can be
+        dragged: a press near the bar sets lo..hi from the height, inside gesture (true) / (false). */
     struct Meter
     {
         juce::String name;
@@ -85,6 +86,9 @@ public:
         int lastState = -1;
     };
 
+    /** Knob overlays, drawn over every visible knob showing paramID and moved once per paint:
+        a meter ring outside the track (value / range, 0..1), a level arc on the track from the top
+        of the scale down (0..1), and a threshold on the outer ring (in the knob's own units). */
     struct KnobMeter
     {
         juce::String paramID;
@@ -197,6 +201,8 @@ public:
     bool customMode = false;
     juce::Rectangle<int> gridArea;
     std::function<void (juce::Graphics&, juce::Rectangle<int>)> customPaint;
+    /** In custom mode: called with phase 0 on a press (return true to take it, then 1 for each drag
+        and 2 on the release). A press it declines goes to the knobs and meters as usual. */
     std::function<bool (const juce::MouseEvent&, int)> customMouse;
     bool customDragActive = false;
     juce::Image logo;
