@@ -1,6 +1,7 @@
 // Live values drawn over the knobs: where the arcs land (checked in pixels against the knob's
 // geometry worked out here), their colours and how the displayed values move per paint.
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,19 @@ TEST (EditorOverlays, customModeAndHiddenKnobsFreezeTheRecords)
     EXPECT_EQ (e.knobThresholds[0].shown, 0.0f);
     EXPECT_EQ (e.knobMeters[0].level, 1.0f);
     EXPECT_EQ (e.knobLevels[1].level, 0.0f);
+}
+
+TEST (EditorOverlays, aReadingThatIsNotANumberCountsAsZero)
+{
+    // A NaN kept in a displayed value would never decay again: the overlay would be dead for good.
+    Panel panel ({"gain"});
+    auto& e = *panel.editor;
+    float reading = 1.0f;
+    e.knobLevels.push_back ({"gain", [&] { return reading; }});
+    e.knobMeters.push_back ({"gain", [&] { return reading; }, 1.0f});
+    render (e);
+    reading = std::numeric_limits<float>::quiet_NaN();
+    render (e);
+    EXPECT_FLOAT_EQ (e.knobLevels[0].level, 0.85f);
+    EXPECT_FLOAT_EQ (e.knobMeters[0].level, 0.8f);
 }
