@@ -1,9 +1,14 @@
-// Times processBlock against the floor this design cannot go below: JUCE's 4x oversampler alone.
+// Times processBlock against two floors: JUCE's own 4x oversampler alone (the historical floor:
+// what the design costs when built from JUCE's classes) and the engine's own oversampling path
+// (the same filters computing the same numbers, four recursions to a SIMD register).
 // Run: build/bench/klev_bench   (figures go to the README's performance section)
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "plugin/PolyphaseOversampler.h"
 #include "plugin/Processor.h"
 
 namespace
@@ -26,13 +31,10 @@ void setRealtimeFactor (benchmark::State& state)
         benchmark::Counter (blockSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void bareOversampler (benchmark::State& state)
+/** Up and down through an oversampler, nothing in between. */
+template <typename Oversampler>
+void runOversampler (benchmark::State& state, Oversampler& oversampler)
 {
-    juce::dsp::Oversampling<float> oversampler (2,
-                                                2,
-                                                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                true,
-                                                true);
     oversampler.initProcessing (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     fillNoise (buffer);
@@ -47,6 +49,22 @@ void bareOversampler (benchmark::State& state)
         benchmark::ClobberMemory();
     }
     setRealtimeFactor (state);
+}
+
+void bareOversampler (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> oversampler (2,
+                                                2,
+                                                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                true,
+                                                true);
+    runOversampler (state, oversampler);
+}
+
+void engineOversampler (benchmark::State& state)
+{
+    PolyphaseOversampler oversampler (2, true, true);
+    runOversampler (state, oversampler);
 }
 
 void processBlock (benchmark::State& state)
@@ -77,7 +95,7 @@ void processBlock (benchmark::State& state)
     setRealtimeFactor (state);
 }
 
-/** Prints each benchmark's cost relative to the bare oversampler at the end. */
+/** Prints each benchmark's cost relative to both oversamplers at the end (medians when repeated). */
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -85,32 +103,51 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
+        {
+            const auto name = run.run_name.str();
             if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                times[name].push_back (run.GetAdjustedCPUTime());
+            else if (run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedCPUTime();
+        }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto floor = times.find ("bareOversampler");
-        if (floor == times.end())
+        for (auto& [name, samples] : times)
+        {
+            if (medians.count (name) == 0 && ! samples.empty())
+            {
+                std::sort (samples.begin(), samples.end());
+                medians[name] = samples[samples.size() / 2];
+            }
+        }
+        const auto juceFloor = medians.find ("bareOversampler");
+        const auto ownFloor = medians.find ("engineOversampler");
+        if (juceFloor == medians.end() || ownFloor == medians.end())
             return;
-        std::printf ("\ncost relative to the bare 4x oversampler (up + down, stereo, %d samples at %g Hz):\n",
-                     blockSize,
-                     sampleRate);
-        for (const auto& [name, time] : times)
-            std::printf ("  %-28s %6.0fx realtime   %.2f x oversampler\n",
+        std::printf (
+            "\ncost relative to the 4x oversamplers (up + down, stereo, %d samples at %g Hz, CPU time):\n",
+            blockSize,
+            sampleRate);
+        std::printf ("  %-28s %9s   %14s   %16s\n", "", "realtime", "x JUCE's", "x engine's own");
+        for (const auto& [name, time] : medians)
+            std::printf ("  %-28s %8.0fx   %14.2f   %16.2f\n",
                          name.c_str(),
                          blockSeconds / (time * 1.0e-9),
-                         time / floor->second);
+                         time / juceFloor->second,
+                         time / ownFloor->second);
     }
 
 private:
-    std::map<std::string, double> times; // ns per block
+    std::map<std::string, std::vector<double>> times; // ns per block, one per repetition
+    std::map<std::string, double> medians;
 };
 } // namespace
 
 BENCHMARK (bareOversampler);
+BENCHMARK (engineOversampler);
 // 0 Tape (flutter 100 %), 1 Tube, 2 Transistor, 3 Fuzz; all at 36 dB drive.
 BENCHMARK (processBlock)->DenseRange (0, 3)->ArgName ("type");
 

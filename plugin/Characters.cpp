@@ -45,8 +45,12 @@ KLEV_VECTOR_CLONES void shapeTransistor (float* samples, int numSamples, float g
 
 KLEV_VECTOR_CLONES void shapeFuzz (float* samples, int numSamples, float gStart, float gEnd) noexcept
 {
+    // Two passes with the bend stored in between: the same numbers as in one, but each pass's chain
+    // of dependent operations is half as long, so the processor overlaps many more samples.
     const FuzzConstants k;
-    shape (samples, numSamples, gStart, gEnd, [&k] (float u) { return fuzz (u, k); });
+    shape (samples, numSamples, gStart, gEnd, [] (float u) { return fuzzBend (u); });
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = fuzzRound (samples[i], k);
 }
 } // namespace
 

@@ -39,14 +39,24 @@ struct FuzzConstants
 {
     float inverseNorm = 1.0f / std::tanh (1.6f);
 };
-inline float fuzz (float u, const FuzzConstants& k) noexcept
+/** The fuzz curve's first half: the asymmetric exponential bend, scaled for the tanh that follows. */
+inline float fuzzBend (float u) noexcept
 {
     // Positive half bends with e^-v, negative half with e^1.4v scaled by 1/1.4: one exp serves both.
     const auto v = 3.0f * u;
     const auto positive = v >= 0.0f;
     const auto bend = 1.0f - FastMath::exp (positive ? -v : 1.4f * v);
     const auto a = positive ? bend : bend / -1.4f;
-    return FastMath::tanh (1.6f * a) * k.inverseNorm;
+    return 1.6f * a;
+}
+/** The fuzz curve's second half: the normalised tanh of the bend. */
+inline float fuzzRound (float bent, const FuzzConstants& k) noexcept
+{
+    return FastMath::tanh (bent) * k.inverseNorm;
+}
+inline float fuzz (float u, const FuzzConstants& k) noexcept
+{
+    return fuzzRound (fuzzBend (u), k);
 }
 
 /** One character's curve, point by point, for code outside the audio loops (the editor's display

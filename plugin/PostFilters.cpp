@@ -25,27 +25,12 @@ PostFilters::PostFilters()
     , toneLowCoefs (makeFlat())
     , toneHighCoefs (makeFlat())
 {
-    for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        headBump[ch].coefficients = headBumpCoefs;
-        lowPass[ch].coefficients = lowPassCoefs;
-        toneLow[ch].coefficients = toneLowCoefs;
-        toneHigh[ch].coefficients = toneHighCoefs;
-    }
     reset();
 }
 
 void PostFilters::reset() noexcept
 {
-    for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        dcX1[ch] = 0.0f;
-        dcY1[ch] = 0.0f;
-        headBump[ch].reset();
-        lowPass[ch].reset();
-        toneLow[ch].reset();
-        toneHigh[ch].reset();
-    }
+    cascade.reset();
 }
 
 bool PostFilters::needsRedesign (Character character, float driveDb, float toneFraction) const noexcept
@@ -99,37 +84,21 @@ void PostFilters::setupFilters (double sampleRate,
     lastTone = toneFraction;
 }
 
-void PostFilters::processBlock (
-    size_t ch, float* samples, int numSamples, Character character, bool tiltActive) noexcept
+void PostFilters::process (
+    float* ch0, float* ch1, int numSamples, Character character, bool tiltActive) noexcept
 {
-    auto x1 = dcX1[ch], y1 = dcY1[ch];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = samples[i];
-        y1 = (x - x1) + dcPole * y1;
-        x1 = x;
-        samples[i] = y1;
-    }
-    dcX1[ch] = x1;
-    dcY1[ch] = y1;
+    PostFilterCascade::Route route;
+    route.headBump = character == Character::tape;
+    route.lowPass = character == Character::tape || character == Character::fuzz;
+    route.tilt = tiltActive;
 
-    float* channels[] = {samples};
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (numSamples));
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-
-    if (character == Character::tape)
-    {
-        headBump[ch].process (context);
-        lowPass[ch].process (context);
-    }
-    else if (character == Character::fuzz)
-    {
-        lowPass[ch].process (context);
-    }
-
-    if (tiltActive)
-    {
-        toneLow[ch].process (context);
-        toneHigh[ch].process (context);
-    }
+    cascade.process (ch0,
+                     ch1,
+                     numSamples,
+                     dcPole,
+                     {headBumpCoefs->getRawCoefficients(),
+                      lowPassCoefs->getRawCoefficients(),
+                      toneLowCoefs->getRawCoefficients(),
+                      toneHighCoefs->getRawCoefficients()},
+                     route);
 }

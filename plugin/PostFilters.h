@@ -1,21 +1,19 @@
 #pragma once
 
-#include <array>
-
 #include <juce_dsp/juce_dsp.h>
 
 #include "plugin/Parameters.h"
+#include "plugin/PostFilterCascade.h"
 
 /** What follows the curve at the base rate, per channel: a DC blocker, the character filters
     ("Tape": head bump and a drive-dependent low-pass; "Fuzz": a fixed low-pass) and the tone tilt.
+    The coefficients are JUCE's designs; both channels run through them in one fused pass.
 
     Real-time safe after construction: redesigns rewrite the existing coefficient objects in place,
     so automating drive or tone never allocates. Filter states carry on across redesigns. */
 class PostFilters
 {
 public:
-    static constexpr size_t numChannels = 2;
-
     PostFilters();
 
     /** Clears the DC blocker and every filter state. */
@@ -31,11 +29,10 @@ public:
     /** Forgets the last design so that the next needsRedesign() answers true. */
     void invalidateDesign() noexcept;
 
-    /** Runs a block of channel ch through the chain in place: DC blocker, the character's filters,
-        then the tilt. The tilt only runs when asked for, so its states stay frozen near the tone
-        centre. Whole-block loops keep each filter's coefficients and state in registers. */
-    void processBlock (
-        size_t ch, float* samples, int numSamples, Character character, bool tiltActive) noexcept;
+    /** Runs a block of both channels through the chain in place: DC blocker, the character's
+        filters, then the tilt. The tilt only runs when asked for, so its states stay frozen near
+        the tone centre, as do the states of filters another character does not use. */
+    void process (float* ch0, float* ch1, int numSamples, Character character, bool tiltActive) noexcept;
 
     /** The cutoff the low-pass is designed for, in Hz. */
     static double lowPassCutoffHz (double sampleRate, Character character, float driveDb) noexcept;
@@ -53,9 +50,7 @@ public:
 private:
     static constexpr float dcPole = 0.9995f;
 
-    std::array<float, numChannels> dcX1{}, dcY1{};
-
-    // One coefficient set per role, shared by the role's two channel filters.
+    // One coefficient set per role, shared by both channels.
     Coefficients::Ptr headBumpCoefs, lowPassCoefs, toneLowCoefs, toneHighCoefs;
-    std::array<juce::dsp::IIR::Filter<float>, numChannels> headBump, lowPass, toneLow, toneHigh;
+    PostFilterCascade cascade;
 };

@@ -39,12 +39,7 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
         sampleRate = newSampleRate;
 
     // Two half-band polyphase IIR stages, maximum quality, integer latency.
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        numChannels,
-        oversamplingFactorLog2,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-        true,
-        true);
+    oversampler = std::make_unique<PolyphaseOversampler> (oversamplingFactorLog2, true, true);
 
     preparedBlockSize = std::max (1, samplesPerBlock);
     oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
@@ -194,8 +189,7 @@ float SaturationEngine::runPostStage (float* ch0,
     mixSmoother.setTargetValue (settings.mixFraction);
 
     const auto tiltActive = std::abs (settings.toneFraction) > 0.005f;
-    postFilters.processBlock (0, ch0, numSamples, settings.character, tiltActive);
-    postFilters.processBlock (1, ch1, numSamples, settings.character, tiltActive);
+    postFilters.process (ch0, ch1, numSamples, settings.character, tiltActive);
 
     // Mix and auto-gain advance in every sample, bypassed or not, so un-bypassing starts settled.
     auto* gains = autoGainTrace.data();

@@ -10,6 +10,7 @@
 #include "plugin/AutoGain.h"
 #include "plugin/Flutter.h"
 #include "plugin/Parameters.h"
+#include "plugin/PolyphaseOversampler.h"
 #include "plugin/PostFilters.h"
 
 /** The parameter values one block is processed with, read once at its start. */
@@ -84,7 +85,7 @@ private:
                         const BlockSettings& settings) noexcept;
 
     double sampleRate = 48000.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<PolyphaseOversampler> oversampler;
     int latencySamples = 0;
     int preparedBlockSize = 0;
 

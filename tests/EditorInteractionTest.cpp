@@ -14,6 +14,11 @@ namespace
 /** A left-button mouse on the panel: each gesture goes to the component JUCE would pick. */
 struct Mouse
 {
+    explicit Mouse (klev::Editor& panel)
+        : editor (panel)
+    {
+    }
+
     klev::Editor& editor;
     juce::Component* target = nullptr;
     juce::Point<int> downAt;
@@ -92,7 +97,7 @@ TEST (EditorMouse, pressingADormantKnobWakesItWithoutMovingIt)
 {
     Panel panel ({"gain", "?out"});
     auto& out = panel.control ("out");
-    Mouse mouse{*panel.editor};
+    Mouse mouse (*panel.editor);
     const auto at = knobCentre (*out.slider);
 
     EXPECT_EQ (mouse.stroke (at, at.translated (0, -40)), panel.editor.get()); // falls through to the panel
@@ -114,7 +119,7 @@ TEST (EditorMouse, pressingAKnobHeldByItsLinkedToggleReleasesIt)
 {
     Panel panel ({"mix>link", "gain"});
     auto& mix = panel.control ("mix");
-    Mouse mouse{*panel.editor};
+    Mouse mouse (*panel.editor);
     panel.click (*mix.button);
     ASSERT_EQ (panel.plain ("link"), 1.0f);
     ASSERT_FALSE (interceptsClicks (*mix.slider));
@@ -168,7 +173,7 @@ TEST (EditorMouse, meterGrabAreaAndValueFollowTheVerticalPosition)
     for (const auto& c : cases)
     {
         log = {};
-        Mouse mouse{e};
+        Mouse mouse (e);
         EXPECT_EQ (mouse.press (c.at), &e) << c.what;
         EXPECT_EQ (e.dragMeter, c.grabs ? 0 : -1) << c.what;
         mouse.release (c.at);
@@ -185,7 +190,7 @@ TEST (EditorMouse, meterGrabAreaAndValueFollowTheVerticalPosition)
 
     // A drag follows the pointer and clamps at both ends, inside one gesture.
     log = {};
-    Mouse mouse{e};
+    Mouse mouse (e);
     mouse.press ({cx, mid});
     mouse.drag ({cx, bar.getY() - 200});
     mouse.drag ({cx, bar.getBottom() + 200});
@@ -208,7 +213,7 @@ TEST (EditorMouse, meterEdgeCases)
     {
         e.meters[1].bar = {320, 100, 22, height};
         second = {};
-        Mouse mouse{e};
+        Mouse mouse (e);
         mouse.press ({331, 100});
         mouse.drag ({331, 99});
         mouse.drag ({331, 101});
@@ -224,7 +229,7 @@ TEST (EditorMouse, meterEdgeCases)
     e.meters[1].bar = {330, 60, 22, 100};
     first = {};
     second = {};
-    Mouse mouse{e};
+    Mouse mouse (e);
     mouse.press ({335, 110});
     mouse.release ({335, 110});
     EXPECT_TRUE (first.values.empty());
@@ -268,7 +273,7 @@ TEST (EditorMouse, customModeTakesOnlyThePressesItAccepts)
     };
 
     // Declined: knobs and meters still get the press.
-    Mouse mouse{e};
+    Mouse mouse (e);
     mouse.stroke (knobCentre (*panel.control ("out").slider), knobCentre (*panel.control ("out").slider));
     EXPECT_FALSE (panel.control ("out").dormant);
     mouse.press (bar.getCentre());
@@ -300,7 +305,7 @@ TEST (EditorMouse, thePluginsOwnPanelLeavesEveryPressToTheWidgets)
     for (auto* p : processor.getParameters())
         before.push_back (p->getValue());
 
-    Mouse mouse{*panel};
+    Mouse mouse (*panel);
     for (int x = 0; x < panel->getWidth(); x += 23)
         for (int y = 0; y < panel->getHeight(); y += 19)
         {
@@ -317,6 +322,10 @@ TEST (EditorMouse, thePluginsOwnPanelLeavesEveryPressToTheWidgets)
         after.push_back (p->getValue());
     EXPECT_EQ (before, after);
     for (auto* control : panel->controls)
+    {
         if (control->slider != nullptr)
+        {
             EXPECT_TRUE (interceptsClicks (*control->slider)) << control->paramID;
+        }
+    }
 }

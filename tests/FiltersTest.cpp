@@ -99,9 +99,10 @@ TEST (Filters, dcBlockerDecaysWithItsPole)
     double expected = 0.5;
     for (int i = 0; i < 20000; ++i)
     {
-        auto x = 0.5f;
-        f.processBlock (0, &x, 1, Character::tube, false);
-        ASSERT_NEAR (x, expected, 1.0e-5) << i;
+        float left = 0.5f, right = -0.5f;
+        f.process (&left, &right, 1, Character::tube, false);
+        ASSERT_NEAR (left, expected, 1.0e-5) << i;
+        ASSERT_NEAR (right, -expected, 1.0e-5) << i;
         expected *= 0.99949998;
     }
 }

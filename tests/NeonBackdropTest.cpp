@@ -43,7 +43,8 @@ TEST (NeonBackdrop, theVariableSwitchesThePlainVariantOn)
         const NeonVariable variable (value);
         Panel panel (specs);
         auto& e = *panel.editor;
-        const auto what = value == nullptr ? std::string ("unset") : "\"" + std::string (value) + "\"";
+        const auto what =
+            (value == nullptr ? juce::String ("unset") : juce::String (value).quoted()).toStdString();
         ASSERT_EQ (e.getWidth(), 676);
         ASSERT_EQ (e.getHeight(), 308);
         EXPECT_EQ ((bool) e.backdrop, value != nullptr) << what;
@@ -134,7 +135,7 @@ TEST (NeonBackdrop, aRepaintLooksLikeTheFirstPaintAtEveryScale)
         };
         const auto first = paint (false), later = paint (false), reference = paint (true);
         EXPECT_EQ (picture.getWidth(), 600);
-        EXPECT_EQ (oneToOne.isValid(), scale == 1.0f);
+        EXPECT_EQ (oneToOne.isValid(), juce::exactlyEqual (scale, 1.0f));
         int worst = 0;
         for (int y = 0; y < 160; ++y)
             for (int x = 0; x < 300; ++x)
