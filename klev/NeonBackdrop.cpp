@@ -214,7 +214,7 @@ void paintCachedNeonBackdrop (juce::Graphics& g,
 
     // Painting at a scale of 1 (the usual case without high-density displays): the picture is
     // reduced once and then copied, instead of being resampled on every repaint.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    if (juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
     {
         if (! oneToOne.isValid())
         {
