@@ -78,7 +78,7 @@ TEST (Flutter, fullFlutterSwingsTheDelayBetween085And215Milliseconds)
 {
     constexpr double rate = 48000.0;
     TapeFlutter flutter;
-    std::vector<float> delays (rate * 20);
+    std::vector<float> delays (static_cast<size_t> (rate * 20));
     flutter.computeDelays (delays.data(), (int) delays.size(), 72, 1.0f, rate);
     const auto [lo, hi] = std::minmax_element (delays.begin(), delays.end());
     EXPECT_GE (*lo, 0.00085 * rate - 1.0e-3);

@@ -50,7 +50,7 @@ TEST (Published, outputMeterRisesAtOnceAndFalls1p5DbPerBlockToMinus100)
     for (int block = 1; block <= 10; ++block)
     {
         process (p, constantBlock (64, 0.0f), 64);
-        EXPECT_NEAR (p.published.outputLevelDb.load(), -1.5f * block, 1.0e-4f);
+        EXPECT_NEAR (p.published.outputLevelDb.load(), -1.5f * (float) block, 1.0e-4f);
     }
 
     juce::AudioBuffer<float> empty (2, 0);

@@ -85,7 +85,7 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
         for (int block = 0; block < 2000; ++block)
         {
             // Sweep every parameter: drive and tone cross the redesign thresholds over and over.
-            const auto phase = block / 2000.0f;
+            const auto phase = (float) block / 2000.0f;
             set (p, ParamID::drive, 36.0f * std::abs (std::sin (phase * 20.0f)));
             set (p, ParamID::tone, 100.0f * std::sin (phase * 13.0f));
             set (p, ParamID::type, (float) ((block / 50) % 4));
