@@ -102,22 +102,6 @@ void expectSameBits (Pair& pair,
     }
 }
 
-/** An exponential sine sweep from 20 Hz to 0.48 fs, different in each channel. */
-Stereo sweep (int numSamples, double rate, float amplitude)
-{
-    Stereo s;
-    const auto f0 = 20.0, f1 = 0.48 * rate, duration = numSamples / rate, k = std::log (f1 / f0);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto t = i / rate;
-        const auto phase =
-            2.0 * juce::MathConstants<double>::pi * f0 * duration / k * (std::exp (t / duration * k) - 1.0);
-        s.left.push_back (amplitude * (float) std::sin (phase));
-        s.right.push_back (amplitude * (float) std::cos (1.3 * phase));
-    }
-    return s;
-}
-
 /** Signal, then silence long enough for the filter states to decay into the snap to zero. */
 Stereo withSilentTail (Stereo s, int tail)
 {
@@ -164,7 +148,7 @@ TEST (PolyphaseOversampler, engineConfigurationMatchesJuceBitForBit)
     for (const auto rate : {44100.0, 48000.0, 96000.0, 192000.0})
     {
         const Stereo signals[] = {withSilentTail (noise (6000, 0.9f, 5), 6000),
-                                  withSilentTail (sweep (12000, rate, 0.9f), 3000)};
+                                  withSilentTail (sweep (12000, rate, 0.9f, 0.48), 3000)};
         for (const auto& signal : signals)
         {
             for (const auto& pattern : blockPatterns)

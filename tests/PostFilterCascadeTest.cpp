@@ -65,22 +65,6 @@ struct JuceChain
     }
 };
 
-/** An exponential sine sweep from 20 Hz to 0.45 fs, different in each channel. */
-Stereo sweep (int numSamples, double rate, float amplitude)
-{
-    Stereo s;
-    const auto f0 = 20.0, f1 = 0.45 * rate, duration = numSamples / rate, k = std::log (f1 / f0);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto t = i / rate;
-        const auto phase =
-            2.0 * juce::MathConstants<double>::pi * f0 * duration / k * (std::exp (t / duration * k) - 1.0);
-        s.left.push_back (amplitude * (float) std::sin (phase));
-        s.right.push_back (amplitude * (float) std::cos (1.3 * phase));
-    }
-    return s;
-}
-
 /** The settings of one stretch of the signal. */
 struct Stretch
 {
@@ -112,7 +96,7 @@ TEST (PostFilterCascade, equalsJucesFiltersBitForBit)
                                   + " Hz, blocks of " + std::to_string (blockSize);
                 constexpr int stretchLength = 6000;
                 auto input = std::string (kind) == "noise" ? noise (stretchLength * 7, 0.9f, 11)
-                                                           : sweep (stretchLength * 7, rate, 0.9f);
+                                                           : sweep (stretchLength * 7, rate, 0.9f, 0.45);
                 // Silence, then (after the reset) a whisper at -180 dB, where JUCE's filters snap
                 // their states to zero at the end of every block.
                 for (int i = 2 * stretchLength; i < 3 * stretchLength; ++i)

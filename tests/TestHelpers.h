@@ -50,6 +50,24 @@ inline Stereo
     return s;
 }
 
+/** An exponential sine sweep from 20 Hz to topFraction x the sample rate; the right channel a
+    cosine at 1.3 times the phase, so the channels differ. */
+inline Stereo sweep (int numSamples, double sampleRate, float amplitude, double topFraction)
+{
+    Stereo s;
+    const auto f0 = 20.0, f1 = topFraction * sampleRate, duration = numSamples / sampleRate,
+               k = std::log (f1 / f0);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto t = i / sampleRate;
+        const auto phase =
+            2.0 * juce::MathConstants<double>::pi * f0 * duration / k * (std::exp (t / duration * k) - 1.0);
+        s.left.push_back (amplitude * (float) std::sin (phase));
+        s.right.push_back (amplitude * (float) std::cos (1.3 * phase));
+    }
+    return s;
+}
+
 inline Stereo noise (int numSamples, float amplitude, juce::int64 seed)
 {
     juce::Random random (seed);
