@@ -263,6 +263,7 @@ private:
     void paintGroupFrame (juce::Graphics& g, int first, int last);
     void updateButtonStatus (ButtonStatus& status, juce::TextButton& button);
     bool isDraggable (int meterIndex) const;
+    int draggableMeterAt (juce::Point<int> position) const;
 
     juce::Image backdropOneToOne; // backdropCache reduced to the panel's size
     bool pressWakesOrReleasesKnob (juce::Point<int> position);

@@ -26,17 +26,19 @@ bool Editor::isDraggable (int meterIndex) const
     return juce::isPositiveAndBelow (meterIndex, (int) meters.size()) && meters[(size_t) meterIndex].setter;
 }
 
+int Editor::draggableMeterAt (juce::Point<int> position) const
+{
+    int found = -1;
+    for (int i = 0; i < (int) meters.size(); ++i)
+        if (isDraggable (i) && hitArea (meters[(size_t) i]).contains (position))
+            found = i; // the later of two overlapping meters wins
+    return found;
+}
+
 void Editor::mouseMove (const juce::MouseEvent& e)
 {
-    for (int i = 0; i < (int) meters.size(); ++i)
-    {
-        if (isDraggable (i) && hitArea (meters[(size_t) i]).contains (e.x, e.y))
-        {
-            setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-            return;
-        }
-    }
-    setMouseCursor (juce::MouseCursor::NormalCursor);
+    setMouseCursor (draggableMeterAt ({e.x, e.y}) >= 0 ? juce::MouseCursor::UpDownResizeCursor
+                                                       : juce::MouseCursor::NormalCursor);
 }
 
 bool Editor::pressWakesOrReleasesKnob (juce::Point<int> position)
@@ -84,10 +86,7 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     if (pressWakesOrReleasesKnob ({e.x, e.y}))
         return;
 
-    for (int i = 0; i < (int) meters.size(); ++i)
-        if (isDraggable (i) && hitArea (meters[(size_t) i]).contains (e.x, e.y))
-            dragMeter = i; // the later of two overlapping meters wins
-
+    dragMeter = draggableMeterAt ({e.x, e.y});
     if (dragMeter < 0)
         return;
     if (const auto& gesture = meters[(size_t) dragMeter].gesture)
