@@ -60,22 +60,25 @@ void PostFilters::setupFilters (double sampleRate,
                                 float driveDb,
                                 float toneFraction) noexcept
 {
+    // At low rates a design frequency at or past Nyquist gives an unstable filter: every one is
+    // held below 0.45 fs, as the low-pass always was. Above 3.6 kHz nothing changes.
+    const auto highest = static_cast<float> (0.45 * sampleRate);
     const auto bumpDb = character == Character::tape ? (driveDb / maxDriveDb) * 2.5f + 1.0f : 0.0f;
     const auto cutoffHz = static_cast<float> (lowPassCutoffHz (sampleRate, character, driveDb));
     const auto toneDb = toneRangeDb * toneFraction;
 
     // Assigning arrays rewrites the shared coefficient objects in place: no allocation here.
     *headBumpCoefs = ArrayCoefficients::makePeakFilter (sampleRate,
-                                                        headBumpHz,
+                                                        std::min (headBumpHz, highest),
                                                         headBumpQ,
                                                         juce::Decibels::decibelsToGain (bumpDb));
     *lowPassCoefs = ArrayCoefficients::makeLowPass (sampleRate, cutoffHz, lowPassQ);
     *toneLowCoefs = ArrayCoefficients::makeLowShelf (sampleRate,
-                                                     toneLowHz,
+                                                     std::min (toneLowHz, highest),
                                                      toneQ,
                                                      juce::Decibels::decibelsToGain (-toneDb));
     *toneHighCoefs = ArrayCoefficients::makeHighShelf (sampleRate,
-                                                       toneHighHz,
+                                                       std::min (toneHighHz, highest),
                                                        toneQ,
                                                        juce::Decibels::decibelsToGain (toneDb));
 

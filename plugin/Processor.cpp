@@ -60,12 +60,23 @@ void SaturationProcessor::releaseResources() {}
 
 void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void SaturationProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     if (getTotalNumInputChannels() == 1 && buffer.getNumSamples() > 0 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 
-    const auto settings = readSettings();
+    auto settings = readSettings();
+    settings.bypassed = settings.bypassed || bypassedByHost;
     const auto levels = engine.process (buffer, settings);
     published.publish (levels.inputPeak,
                        levels.outputPeak,

@@ -27,6 +27,13 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The host's own bypass (a VST3 host's bypass button, an LV2 host's enabled port) does what
+        the "bypass" parameter does: the dry signal delayed by the reported latency, switched at
+        the block's start, with the engine running on, so the track stays in time and switching
+        back starts settled. The processor still names no bypass parameter of its own. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -70,6 +77,8 @@ public:
     PublishedLevels published;
 
 private:
+    void process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
+
     RawParameters raw;
     SaturationEngine engine;
 

@@ -22,6 +22,12 @@ float driveGain (float driveDb) noexcept
     return juce::Decibels::decibelsToGain (driveDb);
 }
 
+/** The last stage never passes NaN on, and holds anything beyond the float range at its limit. */
+float finiteOutput (float x) noexcept
+{
+    return std::isnan (x) ? 0.0f : std::clamp (x, -floatMax, floatMax);
+}
+
 /** A NaN or infinite sample from the host counts as silence, so no state in the engine is poisoned. */
 float finiteOrSilent (float x) noexcept
 {
@@ -33,9 +39,9 @@ SaturationEngine::SaturationEngine() = default;
 
 void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings)
 {
-    // A rate of 0, below 0 or NaN keeps the last usable one (48 kHz before any): it would turn the
-    // flutter's phase increments infinite, and the phases are never reset.
-    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+    // A rate outside the design keeps the last usable one (48 kHz before any): 0 or NaN would turn
+    // the flutter's phase increments infinite, and the phases are never reset.
+    if (supportsSampleRate (newSampleRate))
         sampleRate = newSampleRate;
 
     // Two half-band polyphase IIR stages, maximum quality, integer latency.
@@ -47,10 +53,17 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
     latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
 
+    // The wet read reaches back to the base delay plus the full wobble, and one sample more for
+    // the interpolation; the dry read to the latency.
+    const auto wobbleSamples = (TapeFlutter::wowDepthSeconds + TapeFlutter::flutterDepthSeconds) * sampleRate;
+    const auto longestDelay =
+        std::max (latencySamples, static_cast<int> (std::ceil (baseDelaySamples + wobbleSamples)) + 2);
+    const auto ringSize = juce::nextPowerOfTwo (longestDelay + 1);
+    ringMask = ringSize - 1;
     for (auto& ring : flutterRing)
-        ring.fill (0.0f);
+        ring.assign (static_cast<size_t> (ringSize), 0.0f);
     for (auto& ring : dryRing)
-        ring.fill (0.0f);
+        ring.assign (static_cast<size_t> (ringSize), 0.0f);
     postFilters.reset();
 
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != preparedBlockSize)
@@ -212,10 +225,8 @@ float SaturationEngine::runPostStage (float* ch0,
     {
         const auto m = mixSmoother.getNextValue();
         // Only a dry sample near the float limit could overflow here; keep the output finite.
-        const auto out0 =
-            std::clamp (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain, -floatMax, floatMax);
-        const auto out1 =
-            std::clamp (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain, -floatMax, floatMax);
+        const auto out0 = finiteOutput (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain);
+        const auto out1 = finiteOutput (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain);
         ch0[i] = out0;
         ch1[i] = out1;
         peak = std::max ({peak, std::abs (out0), std::abs (out1)});

@@ -43,14 +43,25 @@ struct BlockLevels
 class SaturationEngine
 {
 public:
-    static constexpr int ringSize = 4096;
-    static constexpr int ringMask = ringSize - 1;
     static constexpr double baseDelaySeconds = 0.0015;
     static constexpr double rampSeconds = 0.05;
 
+    /** The rates the engine is designed for. Below 1 kHz the 1.5 ms delay is a sample or two and
+        the tone shelves have nowhere to go. Above 2 MHz the 85 Hz head bump's poles sit closer to
+        1 than single precision coefficients can tell apart, and "Tape" grows without bound (seen
+        from 2.4 MHz). prepare() ignores any other rate and keeps the last usable one (48 kHz
+        before any). */
+    static constexpr double minimumSampleRate = 1000.0;
+    static constexpr double maximumSampleRate = 2000000.0;
+    static bool supportsSampleRate (double rate) noexcept
+    {
+        return rate >= minimumSampleRate && rate <= maximumSampleRate; // false for NaN
+    }
+
     SaturationEngine();
 
-    /** Rebuilds the oversampler, clears every delay line and filter and reports the latency. */
+    /** Rebuilds the oversampler, sizes and clears every delay line and filter and reports the
+        latency. Allocates. */
     void prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings);
 
     /** Processes channels 0 and 1 of the buffer in place. A block longer than announced runs in
@@ -61,6 +72,7 @@ public:
     int getLatencySamples() const noexcept { return latencySamples; }
     int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    int getRingSize() const noexcept { return ringMask + 1; }
     double getSampleRate() const noexcept { return sampleRate; }
     const PostFilters& getPostFilters() const noexcept { return postFilters; }
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
@@ -89,7 +101,9 @@ private:
     int latencySamples = 0;
     int preparedBlockSize = 0;
 
-    std::array<std::array<float, ringSize>, 2> flutterRing{}, dryRing{};
+    // Power-of-two rings, sized at prepare for the longest delay at that rate.
+    std::array<std::vector<float>, 2> flutterRing, dryRing;
+    int ringMask = 0;
     int flutterWritePos = 0, dryWritePos = 0;
     int baseDelaySamples = 96;
 

@@ -1,6 +1,7 @@
 #include "plugin/StateBlock.h"
 
 #include "klev/Utf8.h"
+#include "plugin/StateText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,68 +83,24 @@ void completeRestoredTree (juce::AudioProcessorValueTreeState& parameters, juce:
     }
 }
 
-bool holdsOnlyALeadingDeclaration (const juce::String& xmlText)
-{
-    // JUCE's parser never returns from a processing instruction followed by text inside an
-    // element ("<n><?x?>a"). Our blocks hold "<?" only in the declaration at the very start, so
-    // any other one marks the block as damaged or crafted, and it is refused before parsing.
-    const auto first = xmlText.indexOf ("<?");
-    if (first < 0)
-        return true;
-    return xmlText.substring (0, first).trim().isEmpty() && xmlText.indexOf (first + 2, "<?") < 0;
-}
-
-/** Every character reference must be complete ("&#65;", "&#x41;"), as XML requires: JUCE's parser
-    steps past the end of the text on an unfinished hexadecimal one ("&#x4" at the very end). */
-bool characterReferencesAreComplete (const juce::String& xmlText)
-{
-    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p != '&' || p[1] != '#')
-            continue;
-        auto q = p + 2;
-        const auto hex = *q == 'x' || *q == 'X';
-        if (hex)
-            ++q;
-        int digits = 0;
-        while (hex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0
-                   : juce::CharacterFunctions::isDigit (*q))
-            ++digits, ++q;
-        if (digits == 0 || digits > (hex ? 8 : 12) || *q != ';')
-            return false;
-    }
-    return true;
-}
-
-/** JUCE's parser recurses once per nesting level, so a crafted block of thousands of nested
-    elements would exhaust the stack of the host's thread. A block of ours holds about ten tags;
-    more than a thousand is no state of this plug-in. */
-bool holdsFewEnoughTags (const juce::String& xmlText)
-{
-    constexpr int maximumTags = 1024;
-    int tags = 0;
-    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++tags > maximumTags)
-            return false;
-    return true;
-}
-
 /** XML forbids an attribute twice in one element; JUCE's tree would keep both, and a parameter
-    would then play one value while the project saves the other. */
-bool repeatsAnAttribute (const juce::XmlElement& element)
+    would then play one value while the project saves the other. Checked on the tree, where
+    "base64:value" has become "value" too, and where property names are pooled identifiers. */
+bool repeatsAProperty (const juce::ValueTree& tree)
 {
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    const auto count = tree.getNumProperties();
+    for (int i = 1; i < count; ++i)
         for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
+            if (tree.getPropertyName (i) == tree.getPropertyName (j))
                 return true;
-    for (const auto* child : element.getChildIterator())
-        if (repeatsAnAttribute (*child))
+    for (const auto& child : tree)
+        if (repeatsAProperty (child))
             return true;
     return false;
 }
 
 /** The XML text inside the envelope (magic, length, text, zero byte), or nothing when the envelope
-    or its UTF-8 is broken. */
+    or its UTF-8 is broken or the text has a shape no saved block has. */
 std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -155,10 +112,10 @@ std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     if (length <= 0)
         return std::nullopt;
-    const auto textBytes = std::min (length, sizeInBytes - 8);
-    if (! klev::isValidUtf8 (bytes + 8, static_cast<size_t> (textBytes)))
+    const auto textBytes = static_cast<size_t> (std::min (length, sizeInBytes - 8));
+    if (! StateText::isSafeToParse (bytes + 8, textBytes) || ! klev::isValidUtf8 (bytes + 8, textBytes))
         return std::nullopt;
-    return juce::String::fromUTF8 (bytes + 8, textBytes);
+    return juce::String::fromUTF8 (bytes + 8, static_cast<int> (textBytes));
 }
 } // namespace
 
@@ -172,17 +129,15 @@ void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& d
 bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
     const auto text = envelopedText (data, sizeInBytes);
-    if (! text || ! holdsOnlyALeadingDeclaration (*text) || ! holdsFewEnoughTags (*text)
-        || ! characterReferencesAreComplete (*text))
+    if (! text)
         return false;
 
     const auto xml = juce::parseXML (*text);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString())
-        || repeatsAnAttribute (*xml))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    if (! tree.isValid() || repeatsAProperty (tree))
         return false;
 
     completeRestoredTree (parameters, tree);

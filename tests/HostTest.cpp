@@ -1,5 +1,7 @@
 // Loads the built plug-in binaries through JUCE's own hosting code, as a host would, and checks
 // what a host sees: name, parameters, latency, state round trip and the delayed pass-through.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,11 +35,48 @@ std::unique_ptr<juce::AudioPluginInstance> load (const Format& format, double ra
     return instance;
 }
 
+/** JUCE's LV2 host loads ~/.lv2 and the system folders before anything else, and lilv keeps the
+    first bundle it finds for a plug-in URI unless a later one declares a newer version. So an
+    installed copy would hide the build's bundle: the tests load a copy of it (the same binary and
+    files) that declares itself newer than any release. */
+class Lv2BundleForTests
+{
+public:
+    Lv2BundleForTests()
+    {
+        const juce::File built (KLEV_LV2_PATH);
+        built.copyDirectoryTo (bundle);
+        const auto description = bundle.getChildFile ("dsp.ttl");
+        const auto text = description.loadFileAsString();
+        juce::String newer;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            newer << (line.trim().startsWith ("lv2:minorVersion") ? "\tlv2:minorVersion 999999 ;" : line)
+                  << "\n";
+        description.replaceWithText (newer);
+    }
+
+    ~Lv2BundleForTests() { folder.deleteRecursively(); }
+
+    juce::String path() const { return bundle.getFullPathName(); }
+
+private:
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("klev-host-test", "");
+    juce::File bundle = folder.getChildFile (juce::File (KLEV_LV2_PATH).getFileName());
+};
+
+const char* lv2Path()
+{
+    static const Lv2BundleForTests bundle;
+    static const auto path = bundle.path();
+    return path.toRawUTF8();
+}
+
 const std::vector<Format>& formats()
 {
     static const std::vector<Format> all{
         {"VST3", true, [] { return std::make_unique<juce::VST3PluginFormat>(); }, KLEV_VST3_PATH},
-        {"LV2", false, [] { return std::make_unique<juce::LV2PluginFormat>(); }, KLEV_LV2_PATH},
+        {"LV2", false, [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Path()},
     };
     return all;
 }
@@ -144,6 +183,102 @@ TEST_P (HostTest, bypassedOutputIsTheInputDelayedByTheReportedLatency)
         ASSERT_NEAR (output[i], expected, 1.0e-7f) << format.name << " sample " << i;
     }
     instance->releaseResources();
+}
+
+TEST_P (HostTest, theHostsBypassKeepsTheTrackInTime)
+{
+    // The host's own bypass (VST3: the wrapper's bypass parameter, driven by processBlockBypassed;
+    // LV2: the enabled port) must give what the plug-in's "Bypass" gives: the input delayed by the
+    // reported latency, switched at the same block boundaries.
+    const auto& format = formats()[GetParam()];
+    constexpr int blockSize = 256;
+    juce::Random random (5);
+    std::vector<float> input (40 * blockSize);
+    for (auto& x : input)
+        x = 0.6f * (random.nextFloat() - 0.5f);
+    const auto bypassedBlock = [] (int block) { return block >= 10 && block < 25; };
+
+    const auto render = [&] (bool byHost)
+    {
+        std::vector<float> output;
+        auto instance = load (format, 48000.0, blockSize);
+        if (instance == nullptr)
+            return output;
+        // Hosts may name their own bypass "Bypass" too.
+        auto* hostBypass = instance->getBypassParameter();
+        juce::AudioProcessorParameter* ownBypass = nullptr;
+        for (auto* p : instance->getParameters())
+            if (p != hostBypass && p->getName (100) == "Bypass" && ownBypass == nullptr)
+                ownBypass = p;
+        EXPECT_NE (hostBypass, nullptr) << format.name;
+        EXPECT_NE (hostBypass, ownBypass) << format.name;
+        if (hostBypass == nullptr || hostBypass == ownBypass)
+            return output;
+        findParameter (*instance, "Drive")->setValueNotifyingHost (0.7f);
+        instance->prepareToPlay (48000.0, blockSize);
+
+        juce::MidiBuffer midi;
+        for (int block = 0; block * blockSize < (int) input.size(); ++block)
+        {
+            juce::AudioBuffer<float> buffer (std::max (2, instance->getTotalNumOutputChannels()), blockSize);
+            buffer.clear();
+            buffer.copyFrom (0, 0, input.data() + block * blockSize, blockSize);
+            buffer.copyFrom (1, 0, input.data() + block * blockSize, blockSize);
+            const auto bypassed = bypassedBlock (block);
+            if (byHost && format.fullyHosted)
+            {
+                if (bypassed)
+                    instance->processBlockBypassed (buffer, midi);
+                else
+                    instance->processBlock (buffer, midi);
+            }
+            else
+            {
+                (byHost ? hostBypass : ownBypass)->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+                instance->processBlock (buffer, midi);
+            }
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        instance->releaseResources();
+        return output;
+    };
+
+    const auto byHost = render (true);
+    const auto byPlugin = render (false);
+    ASSERT_EQ (byHost.size(), input.size()) << format.name;
+    ASSERT_EQ (byPlugin.size(), input.size()) << format.name;
+    constexpr size_t latency = 78;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (byHost[i], byPlugin[i]) << format.name << " sample " << i;
+        if (bypassedBlock ((int) i / blockSize))
+        {
+            ASSERT_EQ (byHost[i], i >= latency ? input[i - latency] : 0.0f) << format.name << " sample " << i;
+        }
+    }
+}
+
+TEST (HostTestLv2, anInstalledCopyDoesNotHideTheBuildsBundle)
+{
+    // A per-user install (here a copy without its binary in a stand-in home folder) is loaded
+    // first; the test must still reach the build's bundle.
+    const auto home =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("klev-home", "");
+    const juce::File built (KLEV_LV2_PATH);
+    const auto installed = home.getChildFile (".lv2").getChildFile (built.getFileName());
+    ASSERT_TRUE (installed.createDirectory());
+    for (const auto* name : {"manifest.ttl", "dsp.ttl", "ui.ttl"})
+        built.getChildFile (name).copyFileTo (installed.getChildFile (name));
+
+    const auto* previousHome = std::getenv ("HOME");
+    const std::string savedHome = previousHome != nullptr ? previousHome : "";
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    auto instance = load (formats()[1], 48000.0, 256);
+    setenv ("HOME", savedHome.c_str(), 1);
+    home.deleteRecursively();
+
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Klev Saturation");
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,

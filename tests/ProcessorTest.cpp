@@ -59,3 +59,61 @@ TEST (Processor, acceptsMonoOrStereoInWithStereoOutOnly)
             << c.input.getDescription() << " -> " << c.output.getDescription();
     }
 }
+
+TEST (Processor, theHostsBypassIsThePluginsOwnBypass)
+{
+    // A host's bypass button reaches processBlockBypassed. It must keep the track in time (the
+    // input delayed by the reported latency, not passed straight through) and switch exactly as
+    // the "bypass" parameter does, with the engine running on behind it.
+    constexpr int blockSize = 256;
+    const auto input = noise (40 * blockSize, 0.3f, 21);
+    const auto hostBypassedBlock = [] (int block) { return (block >= 8 && block < 20) || block >= 30; };
+
+    const auto render = [&] (bool byHost)
+    {
+        SaturationProcessor p;
+        set (p, ParamID::type, 1.0f);
+        set (p, ParamID::drive, 24.0f);
+        set (p, ParamID::tone, 40.0f);
+        set (p, ParamID::mix, 80.0f);
+        set (p, ParamID::out, -3.0f);
+        p.prepareToPlay (48000.0, blockSize);
+
+        Stereo output = input;
+        juce::MidiBuffer midi;
+        for (int block = 0; block * blockSize < input.size(); ++block)
+        {
+            const auto start = block * blockSize;
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            buffer.copyFrom (0, 0, input.left.data() + start, blockSize);
+            buffer.copyFrom (1, 0, input.right.data() + start, blockSize);
+            if (byHost && hostBypassedBlock (block))
+            {
+                p.processBlockBypassed (buffer, midi);
+            }
+            else
+            {
+                set (p, ParamID::bypass, hostBypassedBlock (block) ? 1.0f : 0.0f);
+                p.processBlock (buffer, midi);
+            }
+            std::copy_n (buffer.getReadPointer (0), blockSize, output.left.begin() + start);
+            std::copy_n (buffer.getReadPointer (1), blockSize, output.right.begin() + start);
+        }
+        EXPECT_EQ (p.getBypassParameter(), nullptr);
+        return std::pair (output, p.getLatencySamples());
+    };
+
+    const auto [byHost, latency] = render (true);
+    const auto [byParameter, sameLatency] = render (false);
+    ASSERT_EQ (latency, sameLatency);
+    for (int i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (byHost.left[(size_t) i], byParameter.left[(size_t) i]) << "sample " << i;
+        ASSERT_EQ (byHost.right[(size_t) i], byParameter.right[(size_t) i]) << "sample " << i;
+        if (hostBypassedBlock (i / blockSize))
+        {
+            ASSERT_EQ (byHost.left[(size_t) i], i >= latency ? input.left[(size_t) (i - latency)] : 0.0f)
+                << "sample " << i;
+        }
+    }
+}

@@ -129,8 +129,12 @@ TEST (Robustness, absurdlyLoudInputKeepsTheOutputFiniteAndRecovers)
 
 TEST (Robustness, unusableSampleRatesKeepTheLastGoodOne)
 {
-    for (const auto rate :
-         {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    for (const auto rate : {0.0,
+                            -44100.0,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            SaturationEngine::minimumSampleRate - 1.0,
+                            SaturationEngine::maximumSampleRate + 1.0})
     {
         SaturationProcessor p;
         loudTapeWithFlutter (p, 0.0f);
@@ -142,5 +146,102 @@ TEST (Robustness, unusableSampleRatesKeepTheLastGoodOne)
         p.prepareToPlay (rate, 256);
         EXPECT_EQ (p.getLatencySamples(), 150) << "96 kHz kept, at " << rate;
         EXPECT_TRUE (allFinite (process (p, noise (9600, 0.4f, 2), 256))) << rate;
+    }
+}
+
+TEST (Robustness, everySupportedRateGivesFiniteOutputAlignedWithTheLatency)
+{
+    // At low rates the fixed design frequencies of the tone shelves and the head bump pass Nyquist;
+    // at high ones the 1.5 ms delay and the wobble outgrow a fixed ring.
+    const double rates[] = {SaturationEngine::minimumSampleRate,
+                            2000.0,
+                            4000.0,
+                            8000.0,
+                            11025.0,
+                            22050.0,
+                            44100.0,
+                            48000.0,
+                            96000.0,
+                            192000.0,
+                            384000.0,
+                            768000.0,
+                            1920000.0,
+                            SaturationEngine::maximumSampleRate};
+    for (const auto rate : rates)
+    {
+        constexpr int blockSize = 512;
+        const auto expectedLatency = (int) std::round (rate * 0.0015) + 6;
+        const auto input = noise (std::max (3 * expectedLatency, 4096), 0.5f, 5);
+        for (const auto type : characters)
+        {
+            for (const auto tone : {-100.0f, 100.0f})
+            {
+                const auto what = std::to_string (rate) + " Hz, type " + std::to_string (type) + ", tone "
+                                  + std::to_string (tone);
+                const auto run = [&] (float mix, bool bypass)
+                {
+                    SaturationProcessor p;
+                    loudTapeWithFlutter (p, type);
+                    set (p, ParamID::tone, tone);
+                    set (p, ParamID::mix, mix);
+                    set (p, ParamID::bypass, bypass ? 1.0f : 0.0f);
+                    p.prepareToPlay (rate, blockSize);
+                    EXPECT_EQ (p.getLatencySamples(), expectedLatency) << what;
+                    return process (p, input, blockSize);
+                };
+
+                EXPECT_TRUE (allFinite (run (100.0f, false))) << what;
+
+                // Mix 0 and bypass both give the input delayed by the reported latency, exactly.
+                for (const auto& output : {run (0.0f, false), run (100.0f, true)})
+                {
+                    Stereo delayed = input;
+                    for (int i = 0; i < input.size(); ++i)
+                    {
+                        const auto from = i - expectedLatency;
+                        delayed.left[(size_t) i] = from >= 0 ? input.left[(size_t) from] : 0.0f;
+                        delayed.right[(size_t) i] = from >= 0 ? input.right[(size_t) from] : 0.0f;
+                    }
+                    ASSERT_EQ (largestDifference (output, delayed), 0.0f) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST (Robustness, theFiltersStayStableForSecondsAtTheExtremeRates)
+{
+    // A filter that is unstable at some rate only shows once its error has grown: run long enough
+    // at both ends, every character at full drive, tone and flutter, with a DC offset, and compare
+    // the level with the same settings at 48 kHz.
+    const auto lastQuarterPeak = [] (double rate, float type)
+    {
+        SaturationProcessor p;
+        loudTapeWithFlutter (p, type);
+        set (p, ParamID::drive, 36.0f);
+        set (p, ParamID::tone, 100.0f);
+        set (p, ParamID::autogain, 0.0f);
+        set (p, ParamID::mix, 100.0f);
+        p.prepareToPlay (rate, 4096);
+        auto input = noise ((int) (rate < 10000.0 ? 20.0 * rate : 1.5 * rate), 0.3f, 8);
+        for (auto* channel : {&input.left, &input.right})
+            for (auto& x : *channel)
+                x += 0.1f;
+        const auto output = process (p, input, 4096);
+        float peak = std::numeric_limits<float>::infinity();
+        if (allFinite (output))
+        {
+            peak = 0.0f;
+            for (auto i = output.size() - output.size() / 4; i < output.size(); ++i)
+                peak = std::max (peak, std::abs (output.left[(size_t) i]));
+        }
+        return peak;
+    };
+
+    for (const auto type : characters)
+    {
+        const auto usual = lastQuarterPeak (48000.0, type);
+        for (const auto rate : {SaturationEngine::minimumSampleRate, SaturationEngine::maximumSampleRate})
+            EXPECT_LT (lastQuarterPeak (rate, type), 2.0f * usual) << rate << " Hz, type " << type;
     }
 }

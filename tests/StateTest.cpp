@@ -267,13 +267,20 @@ TEST (State, processingInstructionsInsideTheDocumentAreRefused)
 
 TEST (State, anAttributeGivenTwiceMakesTheBlockMalformed)
 {
-    SaturationProcessor p;
-    setNonDefaults (p);
-    const auto before = snapshot (p);
-    const auto block =
-        envelope (paramsXml ("KlevSaturation", "<PARAM id=\"autogain\" value=\"0\" value=\"1\"/>"));
-    p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (snapshot (p), before);
+    // JUCE turns "base64:value" into "value", so that spelling repeats it too.
+    const auto one = juce::MemoryBlock ("1", 1).toBase64Encoding();
+    for (const auto& children :
+         {juce::String ("<PARAM id=\"autogain\" value=\"0\" value=\"1\"/>"),
+          "<PARAM id=\"autogain\" value=\"0\" base64:value=\"" + one + "\"/>",
+          juce::String ("<PARAM id=\"drive\" value=\"30\"><X a=\"1\" b=\"2\" a=\"3\"/></PARAM>")})
+    {
+        SaturationProcessor p;
+        setNonDefaults (p);
+        const auto before = snapshot (p);
+        const auto block = envelope (paramsXml ("KlevSaturation", children));
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (snapshot (p), before) << children;
+    }
 }
 
 TEST (State, deeplyNestedElementsAreRefusedBeforeTheRecursiveParser)
@@ -282,7 +289,7 @@ TEST (State, deeplyNestedElementsAreRefusedBeforeTheRecursiveParser)
     SaturationProcessor p;
     setNonDefaults (p);
     const auto before = snapshot (p);
-    const auto block = envelope ("<KlevSaturation>" + juce::String::repeatedString ("<a>", 200000));
+    const auto block = envelope ("<KlevSaturation>" + juce::String::repeatedString ("<a>", 1100));
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (snapshot (p), before);
 }
@@ -338,5 +345,51 @@ TEST (State, characterReferencesMustBeComplete)
         const auto block = envelope (c.text);
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.text;
+    }
+}
+
+TEST (State, shapesNoSavedBlockHasAreRefusedBeforeTheParser)
+{
+    // JUCE's parser and tree cost more than linear time on these (many attributes, values built
+    // from many references, entities that expand each other), and a host restores on its
+    // message thread.
+    const auto drive = juce::String ("<PARAM id=\"drive\" value=\"30\"/>");
+    const auto withRoot = [&] (const juce::String& attributes, const juce::String& extra = {})
+    { return "<KlevSaturation " + attributes + ">" + drive + extra + "</KlevSaturation>"; };
+
+    juce::String manyAttributes;
+    for (int i = 0; i < 600; ++i)
+        manyAttributes << "a" << i << "=\"\" ";
+
+    const auto laughs = juce::String ("<?xml version=\"1.0\"?><!DOCTYPE KlevSaturation [ "
+                                      "<!ENTITY a \"aaaaaaaaaa\"> "
+                                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"> "
+                                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"> ]>")
+                        + withRoot ("x=\"&c;\"");
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        bool accepted;
+    } cases[] = {
+        {"a saved block's shape", withRoot ("a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41;\""), true},
+        {"600 attributes on one tag", withRoot (manyAttributes), false},
+        {"300 character references",
+         withRoot ("a=\"" + juce::String::repeatedString ("&#49;", 300) + "\""),
+         false},
+        {"entities defined in a DOCTYPE", laughs, false},
+        {"a named entity of its own", withRoot ("a=\"&nbsp;\""), false},
+        {"a comment", withRoot ("", "<!-- saved by hand -->"), false},
+        {"a CDATA section", withRoot ("", "<![CDATA[x]]>"), false},
+        {"more than 64 KiB", withRoot ("", juce::String::repeatedString (" ", 70000)), false},
+        {"just under 64 KiB", withRoot ("", juce::String::repeatedString (" ", 65000)), true},
+    };
+    for (const auto& c : cases)
+    {
+        SaturationProcessor p;
+        const auto block = envelope (c.text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.what;
     }
 }
