@@ -2,6 +2,7 @@
 // each at 1 MiB and just under the largest text a block may hold. Every one must be refused or
 // restored in well under 10 ms: a host restores projects on its message thread.
 // Run: build/bench/klev_state_bench   (figures go to the README's robustness section)
+#include <algorithm>
 #include <functional>
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@
 namespace
 {
 constexpr size_t oneMiB = 1024 * 1024;
-constexpr size_t underTheLimit = StateText::maximumBytes - 64;
+constexpr size_t underTheLimit = StateText::maximumBytes;
 
 const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 
@@ -23,53 +24,83 @@ juce::String fill (const juce::String& piece, size_t bytes)
     return juce::String::repeatedString (piece, (int) (bytes / (size_t) piece.getNumBytesAsUTF8()));
 }
 
-juce::String manyAttributes (size_t bytes)
+juce::String withRoot (const juce::String& attributes, const juce::String& children = {})
+{
+    return declaration + "<KlevSaturation" + attributes + ">" + children
+           + "<PARAM id=\"drive\" value=\"20\"/></KlevSaturation>";
+}
+
+/** Room for the piece a shape repeats, after the declaration, the root and one parameter. */
+size_t room (size_t bytes)
+{
+    return bytes - 160;
+}
+
+juce::String attributes (int count, size_t bytes)
 {
     juce::String text;
-    text.preallocateBytes (bytes + 64);
-    text << declaration << "<KlevSaturation";
-    for (int i = 0; (size_t) text.getNumBytesAsUTF8() < bytes; ++i)
-        text << " a" << i << "=\"\"";
-    return text + "/>";
+    const auto valueLength = std::max (0, (int) (room (bytes) / (size_t) count) - 12);
+    const auto value = juce::String::repeatedString ("1", valueLength);
+    for (int i = 0; i < count && (size_t) text.getNumBytesAsUTF8() < room (bytes); ++i)
+        text << " a" << i << "=\"" << value << "\"";
+    return text;
+}
+
+juce::String manyAttributes (size_t bytes)
+{
+    return withRoot (attributes (1 << 30, bytes));
+}
+
+juce::String attributesAtTheCap (size_t bytes)
+{
+    return withRoot (attributes (StateText::maximumAttributes - 4, bytes));
 }
 
 juce::String hugeValue (size_t bytes)
 {
-    return declaration + "<KlevSaturation a=\"" + fill ("x", bytes) + "\"/>";
+    return withRoot (" a=\"" + fill ("x", room (bytes)) + "\"");
 }
 
 juce::String manyReferences (size_t bytes)
 {
-    return declaration + "<KlevSaturation a=\"" + fill ("&#49;", bytes) + "\"/>";
+    return withRoot (" a=\"" + fill ("&#49;", room (bytes)) + "\"");
+}
+
+juce::String referencesAtTheCap (size_t bytes)
+{
+    // Each reference makes JUCE copy the value built so far: spread them over the longest value.
+    const auto count = StateText::maximumReferences;
+    const auto gap = fill ("x", room (bytes) / (size_t) count - 5);
+    return withRoot (" a=\"" + juce::String::repeatedString (gap + "&#49;", count) + "\"");
 }
 
 juce::String longNames (size_t bytes)
 {
-    const auto name = fill ("n", bytes / 2);
-    return declaration + "<K" + name + " a" + name + "=\"1\"/>";
+    const auto name = fill ("n", room (bytes) / 2);
+    return withRoot ({}, "<K" + name + " a" + name + "=\"1\"/>");
 }
 
 juce::String nestingAtTheTagCap (size_t bytes)
 {
-    const auto depth = StateText::maximumTags / 2 - 1;
-    const auto padding = fill (" ", bytes > (size_t) depth * 8 ? bytes - (size_t) depth * 8 : 0);
-    return declaration + "<KlevSaturation>" + juce::String::repeatedString ("<a>", depth) + padding
-           + juce::String::repeatedString ("</a>", depth) + "</KlevSaturation>";
+    const auto depth = StateText::maximumTags / 2 - 3;
+    const auto padding = fill (" ", room (bytes) - (size_t) depth * 7);
+    return withRoot ({},
+                     juce::String::repeatedString ("<a>", depth) + padding
+                         + juce::String::repeatedString ("</a>", depth));
 }
 
 juce::String whitespace (size_t bytes)
 {
-    return declaration + "<KlevSaturation>" + fill (" ", bytes)
-           + "<PARAM id=\"drive\" value=\"20\"/></KlevSaturation>";
+    return withRoot ({}, fill (" ", room (bytes)));
 }
 
 juce::String manyChildren (size_t bytes)
 {
     const auto children = StateText::maximumTags - 4;
-    const auto child =
-        juce::String ("<PARAM id=\"unknown\" value=\"") + fill ("1", bytes / (size_t) children) + "\"/>";
-    return declaration + "<KlevSaturation>" + juce::String::repeatedString (child, children)
-           + "</KlevSaturation>";
+    const auto value = fill ("1", std::max<size_t> (1, room (bytes) / (size_t) children - 30));
+    return withRoot (
+        {},
+        juce::String::repeatedString ("<PARAM id=\"unknown\" value=\"" + value + "\"/>", children));
 }
 
 juce::MemoryBlock envelope (const juce::String& text)
@@ -97,8 +128,10 @@ void registerShapes()
 {
     const std::pair<const char*, juce::String (*) (size_t)> shapes[] = {
         {"manyAttributes", manyAttributes},
+        {"attributesAtTheCap", attributesAtTheCap},
         {"hugeValue", hugeValue},
         {"manyReferences", manyReferences},
+        {"referencesAtTheCap", referencesAtTheCap},
         {"longNames", longNames},
         {"nestingAtTheTagCap", nestingAtTheTagCap},
         {"whitespace", whitespace},
