@@ -11,6 +11,7 @@ constexpr int maxBlockSize = 65535;
 struct FlacFileInput::Decoded
 {
     FLAC__StreamDecoder* decoder = nullptr;
+    std::unique_ptr<juce::InputStream> stream;
     bool haveStreamInfo = false;
     unsigned channels = 0, sampleRate = 0, bitsPerSample = 0;
     juce::uint64 claimedFrames = 0;
@@ -24,6 +25,28 @@ struct FlacFileInput::Decoded
 
 namespace
 {
+FLAC__StreamDecoderReadStatus
+    onRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
+{
+    auto& stream = *static_cast<FlacFileInput::Decoded*> (client)->stream;
+    const auto wanted = static_cast<int> (std::min<size_t> (*bytes, 1 << 20));
+    const auto got = wanted > 0 ? stream.read (buffer, wanted) : 0;
+    if (got > 0)
+    {
+        *bytes = static_cast<size_t> (got);
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    *bytes = 0;
+    // Nothing read short of the end is a failing disk or a vanished share, not the end.
+    return stream.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                                : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+}
+
+FLAC__bool onEndOfFile (const FLAC__StreamDecoder*, void* client)
+{
+    return static_cast<FlacFileInput::Decoded*> (client)->stream->isExhausted();
+}
+
 FLAC__StreamDecoderWriteStatus onFrame (const FLAC__StreamDecoder*,
                                         const FLAC__Frame* frame,
                                         const FLAC__int32* const buffer[],
@@ -80,36 +103,54 @@ FlacFileInput::~FlacFileInput()
 
 std::unique_ptr<AudioInput> FlacFileInput::open (const juce::File& file, juce::String& error)
 {
-    std::unique_ptr<FlacFileInput> input (new FlacFileInput());
-    input->decoded->decoder = FLAC__stream_decoder_new();
-    if (input->decoded->decoder == nullptr)
-    {
-        error = "cannot start a FLAC decoder";
-        return nullptr;
-    }
-    FLAC__stream_decoder_set_md5_checking (input->decoded->decoder, false);
-    auto* decoded = input->decoded.get();
-    if (FLAC__stream_decoder_init_file (input->decoded->decoder,
-                                        file.getFullPathName().toRawUTF8(),
-                                        onFrame,
-                                        onMetadata,
-                                        onError,
-                                        decoded)
-        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
     {
         error = "cannot open " + file.getFullPathName();
         return nullptr;
     }
+    return open (std::move (stream), file.getFullPathName(), error);
+}
 
-    FLAC__stream_decoder_process_until_end_of_metadata (input->decoded->decoder);
+std::unique_ptr<AudioInput> FlacFileInput::open (std::unique_ptr<juce::InputStream> stream,
+                                                 const juce::String& name,
+                                                 juce::String& error)
+{
+    std::unique_ptr<FlacFileInput> input (new FlacFileInput());
+    auto* decoded = input->decoded.get();
+    decoded->stream = std::move (stream);
+    decoded->decoder = FLAC__stream_decoder_new();
+    if (decoded->decoder == nullptr)
+    {
+        error = "cannot start a FLAC decoder";
+        return nullptr;
+    }
+    FLAC__stream_decoder_set_md5_checking (decoded->decoder, false);
+    if (FLAC__stream_decoder_init_stream (decoded->decoder,
+                                          onRead,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          onEndOfFile,
+                                          onFrame,
+                                          onMetadata,
+                                          onError,
+                                          decoded)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    {
+        error = "cannot open " + name;
+        return nullptr;
+    }
+
+    FLAC__stream_decoder_process_until_end_of_metadata (decoded->decoder);
     if (! decoded->haveStreamInfo || decoded->sampleRate == 0 || decoded->bitsPerSample == 0)
     {
-        error = "cannot read " + file.getFullPathName() + " as FLAC audio (damaged header?)";
+        error = "cannot read " + name + " as FLAC audio (damaged header?)";
         return nullptr;
     }
     if (decoded->channels < 1 || decoded->channels > 2)
     {
-        error = "only mono or stereo files can be rendered; " + file.getFileName() + " has "
+        error = "only mono or stereo files can be rendered; " + juce::File (name).getFileName() + " has "
                 + juce::String (decoded->channels) + " channels";
         return nullptr;
     }
@@ -118,6 +159,7 @@ std::unique_ptr<AudioInput> FlacFileInput::open (const juce::File& file, juce::S
     input->sampleRate = decoded->sampleRate;
     input->format = {static_cast<int> (decoded->bitsPerSample), false};
     input->expectedFrames = static_cast<juce::int64> (decoded->claimedFrames); // 36 bits at most
+    input->name = name;
     return input;
 }
 
@@ -132,7 +174,6 @@ void FlacFileInput::decodeMore()
     if (decoded->unusableFrame)
         readError = "a frame does not match the stream's header (damaged file?)";
 }
-
 int FlacFileInput::read (float* const* destination, int numFrames)
 {
     int done = 0;

@@ -13,6 +13,12 @@ class FlacFileInput final : public AudioInput
 {
 public:
     static std::unique_ptr<AudioInput> open (const juce::File& file, juce::String& error);
+
+    /** Decodes from any stream; name is what messages call it. A read that yields nothing
+        before the stream is exhausted counts as a read error. */
+    static std::unique_ptr<AudioInput>
+        open (std::unique_ptr<juce::InputStream> stream, const juce::String& name, juce::String& error);
+
     ~FlacFileInput() override;
 
     int read (float* const* destination, int numFrames) override;
@@ -31,4 +37,5 @@ private:
     juce::int64 framesRead = 0;
     bool ended = false;
     std::optional<juce::String> readError;
+    juce::String name;
 };
