@@ -6,6 +6,9 @@ namespace
 {
 // The FLAC format's own limit on a block's length.
 constexpr int maxBlockSize = 65535;
+// One step of the decoder can hand over two frames: the silence it puts in place of a frame lost
+// to damage, then the frame it found after it.
+constexpr int fifoSize = 2 * maxBlockSize;
 } // namespace
 
 struct FlacFileInput::Decoded
@@ -16,11 +19,12 @@ struct FlacFileInput::Decoded
     unsigned channels = 0, sampleRate = 0, bitsPerSample = 0;
     juce::uint64 claimedFrames = 0;
 
-    std::array<std::vector<float>, 2> fifo{std::vector<float> (maxBlockSize),
-                                           std::vector<float> (maxBlockSize)};
+    std::array<std::vector<float>, 2> fifo{std::vector<float> (fifoSize), std::vector<float> (fifoSize)};
     int fifoCount = 0;
     int damagedFrames = 0;
     bool unusableFrame = false;
+    FLAC__uint64 nextSample = 0;           // where the next frame should start
+    std::optional<FLAC__uint64> missingAt; // where one did not
 };
 
 namespace
@@ -54,20 +58,35 @@ FLAC__StreamDecoderWriteStatus onFrame (const FLAC__StreamDecoder*,
 {
     auto& decoded = *static_cast<FlacFileInput::Decoded*> (client);
     const auto& header = frame->header;
-    if (header.channels != decoded.channels || header.blocksize > maxBlockSize || header.bits_per_sample < 1
+    if (header.channels != decoded.channels || header.blocksize > maxBlockSize
+        || decoded.fifoCount + static_cast<int> (header.blocksize) > fifoSize || header.bits_per_sample < 1
         || header.bits_per_sample > 32)
     {
         decoded.unusableFrame = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
+    // Each frame says which sample it starts at. The decoder fills a frame lost to damage with
+    // silence once it has seen one before it, but not ahead of the first: a frame starting
+    // anywhere else than where the last one ended would bring all that follows early.
+    const auto first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                           ? header.number.sample_number
+                           : FLAC__uint64{header.number.frame_number} * header.blocksize;
+    if (first != decoded.nextSample)
+    {
+        decoded.missingAt = decoded.nextSample;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    decoded.nextSample = first + header.blocksize;
+
     // The same scale JUCE reads integer files with: an n-bit code k is k / 2^(n-1).
     const auto scale = std::ldexp (1.0, 1 - static_cast<int> (header.bits_per_sample));
     const auto n = static_cast<int> (header.blocksize);
     for (unsigned ch = 0; ch < header.channels; ++ch)
         for (int i = 0; i < n; ++i)
-            decoded.fifo[ch][static_cast<size_t> (i)] = static_cast<float> (buffer[ch][i] * scale);
-    decoded.fifoCount = n;
+            decoded.fifo[ch][static_cast<size_t> (decoded.fifoCount + i)] =
+                static_cast<float> (buffer[ch][i] * scale);
+    decoded.fifoCount += n;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -87,6 +106,21 @@ void onMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadat
 void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
 {
     ++static_cast<FlacFileInput::Decoded*> (client)->damagedFrames;
+}
+
+/** Why the decoder stopped, for a state other than the end of the stream. */
+juce::String describeStop (FLAC__StreamDecoderState state)
+{
+    if (state == FLAC__STREAM_DECODER_ABORTED)
+        return "a read error";
+    if (state == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR)
+        return "out of memory";
+    return FLAC__StreamDecoderStateString[state];
+}
+
+bool isDecoding (FLAC__StreamDecoderState state)
+{
+    return state == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC || state == FLAC__STREAM_DECODER_READ_FRAME;
 }
 } // namespace
 
@@ -143,6 +177,13 @@ std::unique_ptr<AudioInput> FlacFileInput::open (std::unique_ptr<juce::InputStre
     }
 
     FLAC__stream_decoder_process_until_end_of_metadata (decoded->decoder);
+    const auto state = FLAC__stream_decoder_get_state (decoded->decoder);
+    if (! isDecoding (state) && state != FLAC__STREAM_DECODER_END_OF_STREAM)
+    {
+        error =
+            "cannot read " + name + ": the FLAC decoder stopped in its header (" + describeStop (state) + ")";
+        return nullptr;
+    }
     if (! decoded->haveStreamInfo || decoded->sampleRate == 0 || decoded->bitsPerSample == 0)
     {
         error = "cannot read " + name + " as FLAC audio (damaged header?)";
@@ -168,12 +209,27 @@ void FlacFileInput::decodeMore()
     fifoStart = 0;
     decoded->fifoCount = 0;
     const auto carriesOn = FLAC__stream_decoder_process_single (decoded->decoder) != 0;
-    if (! carriesOn
-        || FLAC__stream_decoder_get_state (decoded->decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM)
+    const auto state = FLAC__stream_decoder_get_state (decoded->decoder);
+    if (state == FLAC__STREAM_DECODER_END_OF_STREAM && ! decoded->unusableFrame && ! decoded->missingAt)
+    {
         ended = true;
+        return;
+    }
+    if (carriesOn && isDecoding (state))
+        return;
+
+    // Anything else is no end: what was decoded so far is not the file.
+    ended = true;
     if (decoded->unusableFrame)
-        readError = "a frame does not match the stream's header (damaged file?)";
+        readError = name + " is damaged: a frame does not match the stream's header";
+    else if (decoded->missingAt)
+        readError = name + " is damaged: audio is missing after "
+                    + describeLength (static_cast<juce::int64> (*decoded->missingAt), sampleRate)
+                    + " (frames skipped as unreadable)";
+    else
+        readError = "reading " + name + " stopped before the end of its audio: " + describeStop (state);
 }
+
 int FlacFileInput::read (float* const* destination, int numFrames)
 {
     int done = 0;

@@ -8,7 +8,10 @@
 /** A FLAC file, decoded frame by frame with libFLAC until the stream really ends.
 
     The length in the stream header is only a claim (and 0 means "unknown"), so it sets nothing
-    but the progress bar; the render ends when the decoder has no more frames. */
+    but the progress bar; the render ends when the decoder has no more frames. Anything else
+    that stops the decoder (a read error, no memory) or leaves a hole in the timeline (frames
+    lost that it did not fill with silence, which would bring all that follows early) is a read
+    error, never an early end. */
 class FlacFileInput final : public AudioInput
 {
 public:
