@@ -1,6 +1,7 @@
 #include "tools/PcmFileInput.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -120,33 +121,62 @@ Parsed parseAiffFormat (const juce::MemoryBlock& comm, bool isAifc)
     return unreadable ("AIFF-C compression \"" + printable + "\"");
 }
 
-float decode (const unsigned char* p, const Encoding& e) noexcept
+/** One sample: its bytes, most significant first, put together at the top of a word. */
+template <int bytes, bool isFloat, bool bigEndian, bool unsignedBytes>
+float decodeSample (const unsigned char* p) noexcept
 {
-    const auto n = e.bytesPerSample;
-    // The sample's bytes, most significant first, into the top of a 64-bit word.
-    juce::uint64 word = 0;
-    for (int i = 0; i < n; ++i)
-        word |= static_cast<juce::uint64> (p[e.bigEndian ? i : n - 1 - i]) << (56 - 8 * i);
+    using Word = std::conditional_t<bytes == 8, juce::uint64, juce::uint32>;
+    constexpr int top = 8 * static_cast<int> (sizeof (Word)) - 8;
+    Word word = 0;
+    for (int i = 0; i < bytes; ++i)
+        word |= static_cast<Word> (p[bigEndian ? i : bytes - 1 - i]) << (top - 8 * i);
 
-    if (e.isFloat)
+    if constexpr (isFloat)
     {
-        if (n == 8)
-        {
-            double value;
-            std::memcpy (&value, &word, 8);
-            return static_cast<float> (value);
-        }
-        const auto bits = static_cast<juce::uint32> (word >> 32);
-        float value;
-        std::memcpy (&value, &bits, 4);
-        return value;
+        std::conditional_t<bytes == 8, double, float> value;
+        std::memcpy (&value, &word, sizeof (value));
+        return static_cast<float> (value);
     }
-    if (e.unsignedBytes)
-        word ^= 0x8000000000000000ull;
-    // An n-byte code k reads as k / 2^(8n-1), the scale the integer writers use;
-    // the 32-bit code fits a double exactly, so there is one rounding, to float.
-    const auto code = static_cast<juce::int32> (static_cast<juce::uint32> (word >> 32));
-    return static_cast<float> (std::ldexp (static_cast<double> (code), -31));
+    else
+    {
+        if constexpr (unsignedBytes)
+            word ^= 0x80000000u;
+        // An n-byte code k reads as k / 2^(8n-1), the scale the integer writers use: one
+        // rounding, of the 32-bit code to float, then an exact power of two.
+        return static_cast<float> (static_cast<juce::int32> (word)) * 0x1.0p-31f;
+    }
+}
+
+template <int bytes, bool isFloat, bool bigEndian, bool unsignedBytes>
+void decodeFrames (const unsigned char* source,
+                   float* const* destination,
+                   int numChannels,
+                   int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+        for (int ch = 0; ch < numChannels; ++ch, source += bytes)
+            destination[ch][i] = decodeSample<bytes, isFloat, bigEndian, unsignedBytes> (source);
+}
+
+/** The decoding loop for one encoding, made for it, as it runs for every sample of the file. */
+template <bool bigEndian>
+PcmFileInput::Decoder decoderFor (const Encoding& e)
+{
+    if (e.isFloat)
+        return e.bytesPerSample == 8 ? decodeFrames<8, true, bigEndian, false>
+                                     : decodeFrames<4, true, bigEndian, false>;
+    switch (e.bytesPerSample)
+    {
+        case 1:
+            return e.unsignedBytes ? decodeFrames<1, false, bigEndian, true>
+                                   : decodeFrames<1, false, bigEndian, false>;
+        case 2:
+            return decodeFrames<2, false, bigEndian, false>;
+        case 3:
+            return decodeFrames<3, false, bigEndian, false>;
+        default:
+            return decodeFrames<4, false, bigEndian, false>;
+    }
 }
 } // namespace
 
@@ -231,6 +261,8 @@ std::unique_ptr<AudioInput> PcmFileInput::open (const juce::File& file, Kind kin
     }
     input->stream = std::move (stream);
     input->encoding = layout.encoding;
+    input->decode =
+        layout.encoding.bigEndian ? decoderFor<true> (layout.encoding) : decoderFor<false> (layout.encoding);
     input->numChannels = layout.channels;
     input->sampleRate = rate;
     input->format = {layout.encoding.bytesPerSample * 8, layout.encoding.isFloat};
@@ -258,10 +290,7 @@ int PcmFileInput::read (float* const* destination, int numFrames)
         return 0;
     }
 
-    const auto* frame = reinterpret_cast<const unsigned char*> (scratch.get());
-    for (int i = 0; i < n; ++i)
-        for (int ch = 0; ch < numChannels; ++ch, frame += encoding.bytesPerSample)
-            destination[ch][i] = decode (frame, encoding);
+    decode (reinterpret_cast<const unsigned char*> (scratch.get()), destination, numChannels, n);
     position += n;
     return n;
 }

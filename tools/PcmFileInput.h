@@ -34,11 +34,17 @@ public:
         bool unsignedBytes = false; // WAV's 8-bit samples
     };
 
+    using Decoder = void (*) (const unsigned char* source,
+                              float* const* destination,
+                              int numChannels,
+                              int numFrames) noexcept;
+
 private:
     PcmFileInput() = default;
 
     std::unique_ptr<juce::InputStream> stream;
     Encoding encoding;
+    Decoder decode = nullptr;
     juce::int64 length = 0, position = 0;
     juce::HeapBlock<char> scratch;
     int scratchFrames = 0;
