@@ -21,7 +21,7 @@ PACKAGES=(
   g++ cmake ninja-build pkgconf dpkg-dev ccache
   libasound2-dev libfreetype-dev libfontconfig-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-  libpng-dev libjpeg-dev zlib1g-dev libflac-dev
+  libpng-dev libjpeg-dev zlib1g-dev libflac-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev
   ladspa-sdk xvfb xauth
 )

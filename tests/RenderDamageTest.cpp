@@ -270,3 +270,161 @@ TEST (RenderDamage, corruptedLengthsNeverCrashNorRenderMoreThanTheFileHolds)
     // Nothing half-written was left behind.
     EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles, "*temp*"), 0);
 }
+
+namespace
+{
+unsigned crc8 (const unsigned char* data, size_t size)
+{
+    unsigned crc = 0; // polynomial x^8 + x^2 + x + 1, as FLAC's frame headers use
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc << 1) ^ ((crc & 0x80) != 0 ? 0x07u : 0u)) & 0xff;
+    }
+    return crc;
+}
+
+/** The length of the FLAC frame header at b, without its CRC-8. */
+size_t flacHeaderLength (const unsigned char* b)
+{
+    size_t length = 5; // sync, codes, and the first byte of the UTF-8 coded frame number
+    for (auto lead = (unsigned char) (b[4] << 1); (lead & 0x80) != 0; lead = (unsigned char) (lead << 1))
+        ++length;
+    const auto blockCode = b[2] >> 4, rateCode = b[2] & 0x0f;
+    length += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+    length += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+    return length;
+}
+
+/** The offsets of the frame headers in a FLAC file: a sync code and a header whose CRC-8 checks
+    out, so sample data that merely looks like a sync code is left out. */
+std::vector<size_t> flacFrameHeaders (const juce::MemoryBlock& bytes)
+{
+    const auto* b = static_cast<const unsigned char*> (bytes.getData());
+    std::vector<size_t> headers;
+    for (size_t at = 42; at + 16 < bytes.getSize(); ++at)
+        if (b[at] == 0xff && (b[at + 1] & 0xfe) == 0xf8
+            && crc8 (b + at, flacHeaderLength (b + at)) == b[at + flacHeaderLength (b + at)])
+            headers.push_back (at);
+    return headers;
+}
+} // namespace
+
+/** The specimen's frames, and mutations of the frame header at a given offset. */
+struct FlacFrames
+{
+    std::vector<size_t> headers;
+
+    /** Without its sync code the decoder does not find the frame and looks for the next. */
+    Mutation lose (size_t index) const
+    {
+        const auto at = headers.at (index);
+        return [at] (juce::MemoryBlock& b) { b[at] = b[at + 1] = 0; };
+    }
+
+    /** Channel assignment 0, one channel in a stereo stream, with the header's CRC-8 made to match. */
+    Mutation makeMono (size_t index) const
+    {
+        const auto at = headers.at (index);
+        return [at] (juce::MemoryBlock& b)
+        {
+            auto* header = static_cast<unsigned char*> (b.getData()) + at;
+            header[3] &= 0x0f;
+            header[flacHeaderLength (header)] = (unsigned char) crc8 (header, flacHeaderLength (header));
+        };
+    }
+};
+
+constexpr int flacBlock = 4096; // the specimen's frames: 4096, 4096 and 1808 samples
+
+TEST (RenderDamage, aFlacFrameLostInTheMiddleComesOutSilentNotDropped)
+{
+    TempFolder temp;
+    const auto flac = makeSpecimen (temp, "flac");
+    const FlacFrames frames{flacFrameHeaders (flac.bytes)};
+    ASSERT_EQ (frames.headers.size(), 3u);
+    const auto intact = readAudio (temp / "valid.flac");
+    ASSERT_TRUE (intact);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Mutation> mutations;
+    };
+    const Case cases[] = {
+        {"sync code gone", {frames.lose (1)}},
+        {"sync code gone, length unknown", {frames.lose (1), flacTotal (0)}},
+        {"a mono frame in a stereo stream, length unknown", {frames.makeMono (1), flacTotal (0)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto rendered = renderMutated (temp,
+                                             flac,
+                                             [&] (juce::MemoryBlock& b)
+                                             {
+                                                 for (const auto& mutate : c.mutations)
+                                                     mutate (b);
+                                             });
+        ASSERT_EQ (rendered.run.exitCode, 0) << rendered.run.output;
+        EXPECT_TRUE (rendered.run.output.contains ("damaged spots")) << rendered.run.output;
+        ASSERT_TRUE (rendered.audio);
+        ASSERT_EQ (rendered.audio->length(), flacFrames);
+
+        // Before the damage, all of it, bit for bit; from there on each sample is either where
+        // it was or silenced (the decoder may silence more than the lost frame), never shifted.
+        int silenced = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < flacFrames; ++i)
+            {
+                const auto got = rendered.audio->raw[(size_t) ch][(size_t) i];
+                const auto want = intact->raw[(size_t) ch][(size_t) i];
+                if (i < flacBlock || got != 0)
+                {
+                    ASSERT_EQ (got, want) << "channel " << ch << " sample " << i;
+                }
+                silenced += got != want ? 1 : 0;
+            }
+        EXPECT_GE (silenced, 2 * flacBlock - 4); // the lost frame, give or take samples that were 0
+    }
+}
+
+TEST (RenderDamage, aFlacThatCannotBeDecodedToItsEndIsAnErrorAndKeepsNoOutput)
+{
+    TempFolder temp;
+    const auto flac = makeSpecimen (temp, "flac");
+    const FlacFrames frames{flacFrameHeaders (flac.bytes)};
+    ASSERT_EQ (frames.headers.size(), 3u);
+
+    // A first frame lost leaves nothing before it to fill from: the rest would come out early.
+    struct Case
+    {
+        const char* name;
+        std::vector<Mutation> mutations;
+    };
+    const Case cases[] = {
+        {"the first frame lost", {frames.lose (0)}},
+        {"the first frame lost, length unknown", {frames.lose (0), flacTotal (0)}},
+    };
+
+    const auto in = temp / "damaged.flac";
+    const auto out = temp / "out.flac";
+    const juce::String previous ("an earlier render");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto bytes = flac.bytes;
+        for (const auto& mutate : c.mutations)
+            mutate (bytes);
+        ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (out.replaceWithText (previous));
+
+        const auto run =
+            runRenderer ({in.getFullPathName(), "--bypass", "Bypass", "-o", out.getFullPathName()});
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains (in.getFullPathName())) << run.output;
+        EXPECT_EQ (out.loadFileAsString(), previous);
+        EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles, "*_temp*"), 0);
+    }
+}

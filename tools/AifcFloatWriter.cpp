@@ -5,9 +5,11 @@
 namespace
 {
 constexpr juce::uint32 aifcVersion1 = 0xa2805140;
-const char compressionName[] = "\x16"
-                               "32-bit floating point"; // a Pascal string, padded to even length
-constexpr int compressionNameBytes = 22;
+constexpr char compressionName[] = "32-bit floating point";
+constexpr int compressionNameLength = static_cast<int> (sizeof (compressionName)) - 1;
+static_assert (compressionNameLength < 256);
+// A Pascal string: the length byte, the text, and a pad byte when those two are odd in all.
+constexpr int compressionNameBytes = (1 + compressionNameLength + 1) / 2 * 2;
 constexpr int commBytes = 2 + 4 + 2 + 10 + 4 + compressionNameBytes;
 constexpr int headerBytes = 12 + (8 + 4) + (8 + commBytes) + (8 + 8);
 
@@ -59,7 +61,10 @@ void AifcFloatWriter::writeHeader()
     out.writeShortBigEndian (32);
     writeExtended (out, sampleRate);
     out.write ("fl32", 4);
-    out.write (compressionName, compressionNameBytes);
+    out.writeByte (static_cast<char> (compressionNameLength));
+    out.write (compressionName, static_cast<size_t> (compressionNameLength));
+    if ((1 + compressionNameLength) % 2 != 0)
+        out.writeByte (0);
 
     out.write ("SSND", 4);
     out.writeIntBigEndian (static_cast<int> (8 + dataBytes));

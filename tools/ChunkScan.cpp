@@ -121,3 +121,26 @@ std::optional<DataChunk> findAiffData (juce::InputStream& stream, juce::int64 fi
     }
     return std::nullopt;
 }
+
+std::optional<juce::MemoryBlock> readChunk (
+    juce::InputStream& stream, juce::int64 fileSize, bool bigEndian, const char* id, juce::uint32 maxBytes)
+{
+    juce::int64 position = 12;
+    while (const auto header = readChunkHeader (stream, position, fileSize, bigEndian))
+    {
+        const auto next = nextChunk (position, header->size, fileSize);
+        if (header->is (id))
+        {
+            if (header->size > maxBytes || position + 8 + header->size > fileSize)
+                return std::nullopt;
+            juce::MemoryBlock body (header->size);
+            if (header->size > 0 && ! readExactly (stream, position + 8, body.getData(), (int) header->size))
+                return std::nullopt;
+            return body;
+        }
+        if (! next)
+            return std::nullopt;
+        position = *next;
+    }
+    return std::nullopt;
+}

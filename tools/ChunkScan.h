@@ -23,3 +23,12 @@ std::optional<DataChunk> findWavData (juce::InputStream& stream, juce::int64 fil
 
 /** The first "SSND" chunk of an AIFF or AIFF-C file, after its offset field. */
 std::optional<DataChunk> findAiffData (juce::InputStream& stream, juce::int64 fileSize);
+
+/** The body of the first chunk of a RIFF/RF64 (little-endian) or FORM (big-endian) file with the
+    given ID, read whole: only when the chunk lies entirely within the file and is no larger
+    than maxBytes (a format chunk is a few dozen bytes, whatever its header says). */
+std::optional<juce::MemoryBlock> readChunk (juce::InputStream& stream,
+                                            juce::int64 fileSize,
+                                            bool bigEndian,
+                                            const char* id,
+                                            juce::uint32 maxBytes = 4096);

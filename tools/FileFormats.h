@@ -12,7 +12,7 @@ enum class Container
     flac
 };
 
-/** How samples are stored: integers of 8 to 32 bits, or 32-bit float. */
+/** How samples are stored: integers of 8 to 32 bits, or 32-bit float; inputs may also be 64-bit float. */
 struct SampleFormat
 {
     int bits = 24;
@@ -36,8 +36,9 @@ std::optional<SampleFormat> sampleFormatForWord (const juce::String& word);
 bool canHold (Container container, SampleFormat format);
 
 /** The output's sample format: the one asked for, or else the input's as closely as the container
-    allows (float stays float; integers keep their depth, rounded up to one the container writes;
-    32-bit integers become float, or 24-bit in FLAC, the deepest it goes). */
+    allows (float stays float, 64-bit float becoming 32-bit; integers keep their depth, rounded up
+    to one the container writes; 32-bit integers become float, or 24-bit in FLAC, the deepest it
+    goes). */
 SampleFormat
     chooseOutputFormat (Container container, SampleFormat input, std::optional<SampleFormat> requested);
 

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include "tools/AudioInput.h"
 #include "tools/ChunkScan.h"
 
-/** A WAV or AIFF file, decoded by JUCE's readers but only as far as the file really holds samples.
+/** A WAV or AIFF file, decoded here only as far as the file really holds samples.
 
-    JUCE's readers take the length from the header and give zeros for whatever lies beyond the
-    end of the file, so a header claiming 2.7 GB in a 73 KB file would mean hours of silence. The
-    data chunk is found by walking the chunk headers first; the reader then sees the file only up
-    to the end of that chunk (so it never parses, or allocates for, chunks after it), and its
-    length is cut to the whole frames that are there. */
+    A header's length is only a claim: one claiming 2.7 GB in a 73 KB file must not mean hours
+    of silence. The data chunk is found by walking the chunk headers first, and the length is cut
+    to the whole frames that are there. Reads integer PCM of 8 to 32 bits and 32- or 64-bit float:
+    WAV (plain or WAVE_FORMAT_EXTENSIBLE), AIFF, and AIFF-C ("NONE", "twos", "sowt", "fl32",
+    "fl64"). */
 class PcmFileInput final : public AudioInput
 {
 public:
@@ -27,11 +25,29 @@ public:
     std::optional<juce::String> getHeaderWarning() const override { return headerWarning; }
     std::optional<juce::String> getReadError() const override { return readError; }
 
+    /** How the samples are stored. */
+    struct Encoding
+    {
+        int bytesPerSample = 2;
+        bool isFloat = false;
+        bool bigEndian = false;
+        bool unsignedBytes = false; // WAV's 8-bit samples
+    };
+
+    using Decoder = void (*) (const unsigned char* source,
+                              float* const* destination,
+                              int numChannels,
+                              int numFrames) noexcept;
+
 private:
     PcmFileInput() = default;
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<juce::InputStream> stream;
+    Encoding encoding;
+    Decoder decode = nullptr;
     juce::int64 length = 0, position = 0;
+    juce::HeapBlock<char> scratch;
+    int scratchFrames = 0;
     std::optional<juce::String> headerWarning, readError;
     juce::String name;
 };

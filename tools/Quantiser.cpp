@@ -29,6 +29,8 @@ bool Quantiser::sitsOnGrid (const float* const* input, int numChannels, int numF
         for (int i = 0; i < numFrames; ++i)
         {
             const auto v = static_cast<double> (input[ch][i]) * scale;
+            if (! std::isfinite (v))
+                continue; // written as 0, which is on the grid
             if (! juce::exactlyEqual (v, std::floor (v)) || v < lowest || v > highest)
                 return false;
         }
@@ -44,6 +46,8 @@ void Quantiser::convert (const float* const* input,
         for (int i = 0; i < numFrames; ++i)
         {
             const auto magnitude = std::abs (input[ch][i]);
+            if (! std::isfinite (magnitude))
+                continue; // no level at all, so neither a peak nor a clip
             peak = std::max (peak, magnitude);
             // Full scale is 1.0; a sample at exactly 1.0 loses one LSB, which is no clip.
             if (magnitude > 1.0f)
@@ -58,6 +62,13 @@ void Quantiser::convert (const float* const* input,
         for (int i = 0; i < numFrames; ++i)
         {
             auto v = static_cast<double> (input[ch][i]) * scale;
+            if (! std::isfinite (v))
+            {
+                // Converting NaN or infinity to an integer is undefined; either is garbage from
+                // upstream, not a level, so it becomes silence rather than full scale.
+                output[ch][i] = 0;
+                continue;
+            }
             if (dither)
                 v += nextUniform() - nextUniform();
             const auto code = std::clamp (std::nearbyint (v), lowest, highest); // ties to even

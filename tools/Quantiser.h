@@ -4,7 +4,8 @@
 
 /** Turns the rendered float signal into integer samples of one depth, as JUCE's writers take
     them (left-justified 32-bit). Counts the samples beyond full scale, which the integer range
-    cannot hold and clips, and tracks the peak.
+    cannot hold and clips, and tracks the peak. NaN and infinite samples are written as 0 and
+    left out of both.
 
     At 16 bits or fewer the rounding gets TPDF dither (two uniform draws, +-1 LSB triangular) from
     a fixed seed, so the same render gives the same file. A block whose every sample already sits

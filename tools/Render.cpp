@@ -4,6 +4,7 @@
 
 #include "plugin/Processor.h"
 #include "plugin/StateBlock.h"
+#include "tools/Interrupt.h"
 #include "tools/RenderJobs.h"
 #include "tools/RenderOptions.h"
 
@@ -94,6 +95,7 @@ juce::String describeSettings (SaturationProcessor& processor)
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce; // the parameter tree runs a timer
+    interrupt::install();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -147,6 +149,8 @@ int main (int argc, char* argv[])
         {
             progress.finish();
             ++done;
+            if (! outcome.ok && interrupt::pending() != 0)
+                return; // said once, below
             const auto& job = jobs[index];
             for (const auto& warning : outcome.warnings)
                 std::fprintf (stderr, "klev-render: warning: %s\n", warning.toRawUTF8());
@@ -173,6 +177,13 @@ int main (int argc, char* argv[])
                               { progress.update (framesDone, expected); })
                : JobProgress());
 
+    if (interrupt::pending() != 0)
+    {
+        progress.finish();
+        std::fflush (stdout);
+        fail ("interrupted; unfinished files were removed");
+        interrupt::dieOfPending();
+    }
     if (! single)
         std::printf ("%d of %d files rendered (%s)\n",
                      static_cast<int> (jobs.size() - failures),

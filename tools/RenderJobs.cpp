@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tools/Interrupt.h"
 #include "tools/StreamRender.h"
 
 namespace
@@ -86,7 +87,7 @@ void renderAll (const std::vector<RenderJob>& jobs,
     {
         SaturationProcessor processor;
         processor.setStateInformation (settings.state.getData(), static_cast<int> (settings.state.getSize()));
-        for (auto index = next++; index < jobs.size(); index = next++)
+        for (auto index = next++; index < jobs.size() && interrupt::pending() == 0; index = next++)
         {
             const auto outcome = renderJob (processor, jobs[index], settings, progress);
             const std::scoped_lock lock (reporting);

@@ -1,5 +1,7 @@
 #include "tools/StreamRender.h"
 
+#include "tools/Interrupt.h"
+
 namespace
 {
 void prepare (SaturationProcessor& processor, const AudioInput& input, int blockSize)
@@ -54,6 +56,11 @@ StreamResult renderStream (SaturationProcessor& processor,
 
     for (;;)
     {
+        if (interrupt::pending() != 0)
+        {
+            result.error = "interrupted";
+            break;
+        }
         block.clear();
         if (! length)
         {
