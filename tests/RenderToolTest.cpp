@@ -39,6 +39,8 @@ TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
     const auto garbage = temp / "garbage.wav";
     garbage.replaceWithText ("this is not audio");
     writeAudio (temp / "a.wav", noise (2, 100, 0.1f, 1), 48000.0, 24);
+    writeAudio (temp / "fast.wav", noise (2, 100, 0.1f, 1), 2400000.0, 24);
+    writeAudio (temp / "slow.wav", noise (2, 100, 0.1f, 1), 900.0, 24);
     const auto out = temp.path ("out.wav");
 
     struct Case
@@ -49,6 +51,8 @@ TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
     };
     const Case cases[] = {
         {{temp.path ("missing.wav"), "-o", out}, 1, "no such file"},
+        {{temp.path ("fast.wav"), "-o", out}, 1, "2400000 Hz is outside the sample rates"},
+        {{temp.path ("slow.wav"), "-o", out}, 1, "900 Hz is outside the sample rates"},
         {{garbage.getFullPathName(), "-o", out}, 1, "cannot read"},
         {{"--drive", "50", "-o", out}, 2, "from 0 to 36"},
         {{"--drive", "loud", "-o", out}, 2, "takes a number"},
@@ -78,7 +82,7 @@ TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
         EXPECT_TRUE (run.output.contains (c.message)) << c.message << "\n" << run.output;
         EXPECT_FALSE (juce::File (out).exists()) << c.args.joinIntoString (" ");
     }
-    EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles), 2); // the two inputs
+    EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles), 4); // the inputs
     EXPECT_FALSE ((temp / "dir").exists());
 }
 

@@ -17,6 +17,11 @@ JobOutcome failed (juce::String error)
     return outcome;
 }
 
+juce::String wholeHz (double rate)
+{
+    return juce::String (static_cast<juce::int64> (std::llround (rate)));
+}
+
 juce::String clippingWarning (const juce::File& output, const Quantiser& quantiser)
 {
     const auto peakDb = 20.0 * std::log10 (static_cast<double> (quantiser.getPeak()));
@@ -38,6 +43,11 @@ JobOutcome renderJob (SaturationProcessor& processor,
 
     const auto format = chooseOutputFormat (job.container, input->getSampleFormat(), settings.bits);
     const auto rate = input->getSampleRate();
+    if (! SaturationEngine::supportsSampleRate (rate))
+        return failed (job.input.getFullPathName() + ": " + wholeHz (rate)
+                       + " Hz is outside the sample rates Klev Saturation processes ("
+                       + wholeHz (SaturationEngine::minimumSampleRate) + " to "
+                       + wholeHz (SaturationEngine::maximumSampleRate) + " Hz)");
     auto output = AudioOutput::create (job.output, job.container, format, rate, 2, error);
     if (output == nullptr)
         return failed (error);
