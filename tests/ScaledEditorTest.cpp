@@ -101,6 +101,36 @@ TEST_F (ScaledEditorTest, savedTextChoosesTheStartingScale)
     EXPECT_FLOAT_EQ (openEditor()->getScale(), 1.0f) << "missing file";
 }
 
+TEST_F (ScaledEditorTest, fileBytesWithAByteOrderMark)
+{
+    // Saved as "UTF-8 with BOM" by a text editor: one leading mark is skipped, as JUCE's own text
+    // loading does.
+    const std::string bom = "\xef\xbb\xbf";
+    const struct
+    {
+        std::string bytes;
+        float scale;
+    } cases[] = {
+        {bom + "85", 0.85f},
+        {bom + "75\r\n", 0.75f},
+        {bom + " 85", 0.85f},
+        {bom, 1.0f},
+        {bom + bom + "85", 1.0f},
+        {bom.substr (0, 2) + "85", 1.0f}, // a cut mark is not UTF-8
+        {"85" + bom, 0.85f},
+        {bom + "85\xff", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_FLOAT_EQ (klev::scaleFromFileContent (c.bytes.data(), c.bytes.size()), c.scale) << what;
+
+        ASSERT_TRUE (scaleFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (scaleFile().replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_FLOAT_EQ (openEditor()->getScale(), c.scale) << what;
+    }
+}
+
 TEST_F (ScaledEditorTest, threeSizesAroundTheSameEditor)
 {
     const struct
