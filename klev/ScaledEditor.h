@@ -53,6 +53,8 @@ private:
 
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
+    // A plug-in has no application window to own one, so the editor shows its own tips.
+    juce::TooltipWindow tooltips{this};
     float scale = 1.0f;
     bool applying = false;
 

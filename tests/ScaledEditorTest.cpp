@@ -159,6 +159,30 @@ TEST_F (ScaledEditorTest, threeSizesAroundTheSameEditor)
     }
 }
 
+TEST_F (ScaledEditorTest, sizeButtonTooltipShowsInsideTheEditor)
+{
+    // A plug-in window has no application-wide tooltip window: the editor must bring its own.
+    writeScaleFile ("75");
+    const auto editor = openEditor();
+    std::vector<juce::TooltipWindow*> tooltipWindows;
+    for (auto* child : editor->getChildren())
+        if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
+            tooltipWindows.push_back (window);
+    ASSERT_EQ (tooltipWindows.size(), 1u);
+    auto& tooltips = *tooltipWindows[0];
+    EXPECT_FALSE (tooltips.isVisible()) << "hidden until the pointer rests on something";
+    EXPECT_EQ (editor->getIndexOfChildComponent (&tooltips), editor->getNumChildComponents() - 1)
+        << "in front of the wrapped editor and the button";
+
+    auto& button = editor->getSizeButton();
+    EXPECT_EQ (button.getTooltip(), "Window size");
+    tooltips.displayTip (button.getScreenBounds().getBottomLeft(), button.getTooltip());
+    EXPECT_TRUE (tooltips.isVisible());
+    EXPECT_EQ (tooltips.getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (tooltips.getBounds())) << tooltips.getBounds().toString();
+    tooltips.hideTip();
+}
+
 TEST_F (ScaledEditorTest, clicksCycleTheSizeAndRememberIt)
 {
     const auto editor = openEditor();
