@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace klev
 {
@@ -8,6 +9,13 @@ namespace klev
 inline float clamp01 (float x)
 {
     return x > 0.0f ? std::min (x, 1.0f) : 0.0f;
+}
+
+/** x, or 0 for NaN and the infinities: a reading with no upper bound that is not a number would
+    otherwise stay in a displayed value for good. */
+inline float finiteOrZero (float x)
+{
+    return std::isfinite (x) ? x : 0.0f;
 }
 
 /** How meters move toward a reading: up at once, down as the blend shown x keep + target x take

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,7 @@ public:
     std::vector<std::pair<juce::String, int>> comboExtraWidth;
     float meterTickStep = 0.0f;
     std::function<float()> meterMarker;
+    /** The extra meter the current press grabbed, by its index in meters at the press; -1 when none. */
     int dragMeter = -1;
     int columns = 1;
     std::vector<Section> sections;
@@ -264,8 +266,12 @@ private:
     void updateButtonStatus (ButtonStatus& status, juce::TextButton& button);
     bool isDraggable (int meterIndex) const;
     int draggableMeterAt (juce::Point<int> position) const;
+    void releaseMeter();
 
     juce::Image backdropOneToOne; // backdropCache reduced to the panel's size
+    // The grabbed meter as it was at the press: the owner may change meters before the release, and
+    // the drag and the gesture's end must still reach the parameter whose gesture was opened.
+    std::optional<Meter> grabbedMeter;
     bool pressWakesOrReleasesKnob (juce::Point<int> position);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)

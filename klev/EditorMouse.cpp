@@ -74,7 +74,7 @@ bool Editor::pressWakesOrReleasesKnob (juce::Point<int> position)
 
 void Editor::mouseDown (const juce::MouseEvent& e)
 {
-    dragMeter = -1;
+    releaseMeter(); // a release that never came: its gesture closes before another opens
 
     if (customMode && customMouse && customMouse (e, press))
     {
@@ -89,8 +89,9 @@ void Editor::mouseDown (const juce::MouseEvent& e)
     dragMeter = draggableMeterAt ({e.x, e.y});
     if (dragMeter < 0)
         return;
-    if (const auto& gesture = meters[(size_t) dragMeter].gesture)
-        gesture (true);
+    grabbedMeter = meters[(size_t) dragMeter];
+    if (grabbedMeter->gesture)
+        grabbedMeter->gesture (true);
     mouseDrag (e); // the value jumps to where the bar was pressed
 }
 
@@ -104,11 +105,11 @@ void Editor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    // The owner may have shortened the list since the press: only a meter still there is moved.
-    if (! isDraggable (dragMeter))
+    // Whatever the owner did to the list since the press, the drag moves the meter it grabbed.
+    if (! grabbedMeter.has_value())
         return;
 
-    const auto& meter = meters[(size_t) dragMeter];
+    const auto& meter = *grabbedMeter;
     const auto bar = meter.bar;
     const auto fraction =
         juce::jlimit (0.0f,
@@ -129,9 +130,15 @@ void Editor::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    if (juce::isPositiveAndBelow (dragMeter, (int) meters.size()))
-        if (const auto& gesture = meters[(size_t) dragMeter].gesture)
-            gesture (false);
+    releaseMeter();
+}
+
+void Editor::releaseMeter()
+{
+    // Taken out first: the gesture's end may call back into the panel.
+    const auto grabbed = std::exchange (grabbedMeter, std::nullopt);
     dragMeter = -1;
+    if (grabbed.has_value() && grabbed->gesture)
+        grabbed->gesture (false);
 }
 } // namespace klev

@@ -103,8 +103,7 @@ void Editor::timerCallback()
     {
         if (ref.ring == nullptr || ! ref.ring->source)
             continue;
-        const auto v = juce::jlimit (0.0f, 1.0f, ref.ring->source() / ref.ring->range);
-        ref.ring->level = ballistics (ref.ring->level, v);
+        ref.ring->level = ballistics (ref.ring->level, clamp01 (ref.ring->source() / ref.ring->range));
         ref.ring->repaint();
     }
 
@@ -117,7 +116,7 @@ void Editor::timerCallback()
                             });
 
     // A panel without a meter source shows an empty meter rather than failing.
-    const auto value = meterValue ? meterValue() : 0.0f;
+    const auto value = meterValue ? finiteOrZero (meterValue()) : 0.0f;
     meterLevel = meterScale ? value : ballistics (meterLevel, std::max (value, 0.0f));
 
     if (! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty())

@@ -34,9 +34,15 @@ float scaleFromText (const juce::String& text)
 float scaleFromFileContent (const void* data, size_t size)
 {
     const auto* text = static_cast<const char*> (data);
-    const auto length = static_cast<int> (std::min<size_t> (size, 1 << 20));
+    auto length = static_cast<int> (std::min<size_t> (size, 1 << 20));
     if (text == nullptr || ! isValidUtf8 (text, static_cast<size_t> (length)))
         return 1.0f;
+    // Text editors on Windows save "UTF-8" with a byte-order mark; JUCE's own loading skips it too.
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        length -= 3;
+    }
     return scaleFromText (juce::String::fromUTF8 (text, length));
 }
 

@@ -16,7 +16,8 @@ juce::File uiScaleFile();
     leading integer as C's atoi does, after trimming white space ("85%" and " 85\n" are 85). */
 float scaleFromText (const juce::String& text);
 
-/** The scale a file's raw bytes ask for: anything but valid UTF-8 text gives 1.0. */
+/** The scale a file's raw bytes ask for: anything but valid UTF-8 text gives 1.0. A leading
+    byte-order mark is skipped. */
 float scaleFromFileContent (const void* data, size_t size);
 
 /** Shows a wrapped editor at 100 %, 85 % or 75 % of its own size under a 26 px strip holding a
@@ -52,6 +53,8 @@ private:
 
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
+    // A plug-in has no application window to own one, so the editor shows its own tips.
+    juce::TooltipWindow tooltips{this};
     float scale = 1.0f;
     bool applying = false;
 

@@ -1,4 +1,6 @@
 // The panel framework's bindings, live update and painting, on its own small parameter set.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "PanelFixture.h"
@@ -141,6 +143,50 @@ TEST (EditorLiveUpdate, enableRulesMeterBallisticsAndLabelTexts)
     for (int i = 0; i < 9; ++i)
         e.refresh();
     EXPECT_NEAR (e.meterLevel, 40.0f * std::pow (0.8f, 10.0f), 1.0e-3f);
+}
+
+TEST (EditorLiveUpdate, aBadReadingDoesNotStickInTheMeterOrTheRings)
+{
+    // One tick of a reading that is not a finite number, then normal ones: the smoothed values
+    // must go on falling from where they were, not stay NaN or infinite for good.
+    const struct
+    {
+        float bad, meterAfter, ringAfter;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 32.0f, 0.8f},
+        {std::numeric_limits<float>::infinity(), 32.0f, 1.0f}, // the ring's reading is bounded
+        {-std::numeric_limits<float>::infinity(), 32.0f, 0.8f},
+    };
+    for (const auto& c : cases)
+    {
+        float reading = 40.0f;
+        Panel panel ({"gain"}, [&reading] { return reading; });
+        auto& e = *panel.editor;
+        auto ring = std::make_unique<klev::Editor::Ring>();
+        ring->source = [&reading] { return reading; };
+        ring->range = 40.0f;
+        e.addChildComponent (*ring);
+        e.rings.push_back ({std::move (ring), &panel.control ("gain")});
+        const auto& level = e.rings[0].ring->level;
+
+        e.refresh();
+        ASSERT_FLOAT_EQ (e.meterLevel, 40.0f) << c.bad;
+        ASSERT_FLOAT_EQ (level, 1.0f) << c.bad;
+
+        reading = c.bad;
+        e.refresh();
+        EXPECT_FLOAT_EQ (e.meterLevel, c.meterAfter) << c.bad;
+        EXPECT_FLOAT_EQ (level, c.ringAfter) << c.bad;
+
+        reading = 0.0f;
+        e.refresh();
+        EXPECT_FLOAT_EQ (e.meterLevel, c.meterAfter * 0.8f) << c.bad;
+        EXPECT_FLOAT_EQ (level, c.ringAfter * 0.8f) << c.bad;
+        reading = 40.0f;
+        e.refresh();
+        EXPECT_FLOAT_EQ (e.meterLevel, 40.0f) << c.bad;
+        EXPECT_FLOAT_EQ (level, 1.0f) << c.bad;
+    }
 }
 
 TEST (EditorLiveUpdate, buttonStatusBlinksOnTheClockAndRestoresColours)

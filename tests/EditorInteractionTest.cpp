@@ -91,6 +91,25 @@ struct MeterLog
         return m;
     }
 };
+
+/** A draggable meter bound to a parameter, as an owner would bind one. */
+klev::Editor::Meter meterFor (juce::RangedAudioParameter& parameter)
+{
+    klev::Editor::Meter m;
+    m.name = parameter.getName (8);
+    m.value = [] { return 0.0f; };
+    m.lo = parameter.getNormalisableRange().start;
+    m.hi = parameter.getNormalisableRange().end;
+    m.setter = [&parameter] (float v) { parameter.setValueNotifyingHost (parameter.convertTo0to1 (v)); };
+    m.gesture = [&parameter] (bool starts)
+    {
+        if (starts)
+            parameter.beginChangeGesture();
+        else
+            parameter.endChangeGesture();
+    };
+    return m;
+}
 } // namespace
 
 TEST (EditorMouse, pressingADormantKnobWakesItWithoutMovingIt)
@@ -252,6 +271,50 @@ TEST (EditorMouse, meterEdgeCases)
     };
     EXPECT_EQ (cursorAt ({335, 110}), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
     EXPECT_EQ (cursorAt ({300, 110}), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
+TEST (EditorMouse, aMeterGestureEndsWithThePressThatBeganItWhateverTheListBecame)
+{
+    using Meters = std::vector<klev::Editor::Meter>;
+    const struct
+    {
+        const char* what;
+        std::function<void (Meters&, Panel&)> change;
+    } cases[] = {
+        {"left alone", [] (Meters&, Panel&) {}},
+        {"cleared", [] (Meters& m, Panel&) { m.clear(); }},
+        {"reordered", [] (Meters& m, Panel&) { std::swap (m[0], m[1]); }},
+        {"the grabbed meter removed", [] (Meters& m, Panel&) { m.erase (m.begin()); }},
+        {"another put in front",
+         [] (Meters& m, Panel& p) { m.insert (m.begin(), meterFor (p.param ("amount"))); }},
+    };
+    for (const auto& c : cases)
+    {
+        Panel panel ({"gain"});
+        auto& e = *panel.editor;
+        e.meters = {meterFor (panel.param ("gain")), meterFor (panel.param ("width"))};
+        e.setSize (e.getWidth() + 3 * 76, e.getHeight()); // a column of its own for each meter
+        const auto bar = e.meters[0].bar;
+
+        Mouse mouse (e);
+        ASSERT_EQ (mouse.press (bar.getCentre()), &e) << c.what;
+        ASSERT_EQ (panel.gestures.begins[panel.index ("gain")], 1) << c.what;
+        c.change (e.meters, panel);
+        e.relayout();
+        mouse.drag ({bar.getCentreX(), bar.getY() - 40}); // past the top of the bar as it was pressed
+        mouse.release ({bar.getCentreX(), bar.getY() - 40});
+
+        EXPECT_EQ (panel.completeGestures ("gain"), 1) << c.what;
+        EXPECT_EQ (panel.plain ("gain"), 10.0f) << c.what;
+        for (const auto* other : {"width", "amount"})
+        {
+            EXPECT_EQ (panel.gestures.begins[panel.index (other)], 0) << c.what << ": " << other;
+            EXPECT_EQ (panel.gestures.ends[panel.index (other)], 0) << c.what << ": " << other;
+            EXPECT_EQ (panel.param (other).getValue(), panel.param (other).getDefaultValue())
+                << c.what << ": " << other;
+        }
+        EXPECT_EQ (e.dragMeter, -1) << c.what;
+    }
 }
 
 TEST (EditorMouse, customModeTakesOnlyThePressesItAccepts)

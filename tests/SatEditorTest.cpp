@@ -1,11 +1,13 @@
 // The plug-in's own editor: the wrapped SatEditor the host receives, the panel's configuration and
 // the editor coming and going while audio runs.
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "klev/ScaledEditor.h"
+#include "plugin/AutoGain.h"
 #include "plugin/SatEditor.h"
 #include "tests/TestHelpers.h"
 
@@ -142,42 +144,139 @@ TEST (SatEditor, screenReadsTheParametersAndPublishedValues)
     EXPECT_EQ (v.autoGainDb, -3.5f);
 }
 
-TEST (SatEditor, opensAndClosesWhileAudioRuns)
+namespace
 {
-    SaturationProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-            juce::Random random (7);
-            while (! stop.load())
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
-                processor.processBlock (buffer, midi);
-                blocks.fetch_add (1);
-            }
-        });
-
-    for (int round = 0; round < 12; ++round)
+/** An editor as a host holds one: opened through createEditorIfNeeded(), and the processor told
+    before it goes. */
+struct HostedEditor
+{
+    explicit HostedEditor (SaturationProcessor& p)
+        : processor (p)
+        , editor (p.createEditorIfNeeded())
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        set (processor, ParamID::type, (float) (round % 4));
-        auto& sat = dynamic_cast<SatEditor&> (dynamic_cast<klev::ScaledEditor&> (*editor).getInner());
-        sat.getPanel().refresh();
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        EXPECT_EQ (image.getWidth(), editor->getWidth());
+    }
+    ~HostedEditor()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
-    stop = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    SatEditor& sat()
+    {
+        return dynamic_cast<SatEditor&> (dynamic_cast<klev::ScaledEditor&> (*editor).getInner());
+    }
+
+    SaturationProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** A host's audio thread: noise through the processor, block after block, until destroyed. */
+class AudioThread
+{
+public:
+    explicit AudioThread (SaturationProcessor& processor)
+        : thread ([this, &processor] { run (processor); })
+    {
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    int blocks() const { return done.load(); }
+
+private:
+    void run (SaturationProcessor& processor)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (! stop.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            processor.processBlock (buffer, midi);
+            done.fetch_add (1);
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::thread thread; // last: starts once the flags exist
+};
+
+/** What the editor reads from the audio thread, and what it shows from it, within the ranges the
+    engine can produce (input peaks up to 0.5, drive up to 36 dB, the auto gain within its limits). */
+void expectSaneReadings (const SaturationProcessor& processor, SatEditor& sat)
+{
+    const auto& published = processor.published;
+    const auto drive = published.driveLevel.load();
+    EXPECT_TRUE (drive >= 0.0f && drive <= 0.5f * juce::Decibels::decibelsToGain (36.0f) * 1.001f) << drive;
+    const auto output = published.outputLevelDb.load();
+    EXPECT_TRUE (output >= PublishedLevels::floorDb && output <= 40.0f) << output;
+    const auto autoGain = published.autoGainDb.load();
+    EXPECT_TRUE (autoGain >= juce::Decibels::gainToDecibels (AutoGain::minGain) - 0.01f
+                 && autoGain <= juce::Decibels::gainToDecibels (AutoGain::maxGain) + 0.01f)
+        << autoGain;
+
+    auto& panel = sat.getPanel();
+    panel.refresh();
+    EXPECT_TRUE (panel.meterLevel >= 0.0f && panel.meterLevel <= 100.0f) << panel.meterLevel;
+    EXPECT_TRUE (panel.meterText().endsWith (" dB")) << panel.meterText();
+
+    const auto shown = sat.getScreen().readValues();
+    for (const auto v :
+         {shown.type, shown.driveDb, shown.autogain, shown.bypass, shown.driveLevel, shown.autoGainDb})
+    {
+        EXPECT_TRUE (std::isfinite (v)) << v;
+    }
+}
+} // namespace
+
+TEST (SatEditor, opensAndClosesWhileAudioRuns)
+{
+    // The editor and the audio thread share only atomics: what the editor reads stays finite and in
+    // range while blocks run under it, and each close leaves nothing behind on the processor (a
+    // parameter listener left by an editor would be called on freed memory below).
+    auto processor = std::make_unique<SaturationProcessor>();
+    processor->prepareToPlay (48000.0, 256);
+    {
+        AudioThread audio (*processor);
+        for (int round = 0; round < 12; ++round)
+        {
+            set (*processor, ParamID::type, (float) (round % 4));
+            set (*processor, ParamID::drive, (float) (round * 3));
+            set (*processor, ParamID::autogain, (float) (round % 2));
+            {
+                HostedEditor hosted (*processor);
+                ASSERT_NE (hosted.editor, nullptr);
+                EXPECT_EQ (processor->getActiveEditor(), hosted.editor.get());
+                auto& sat = hosted.sat();
+
+                // Ticks the editor until a few blocks have run while it was open.
+                const auto opened = audio.blocks();
+                do
+                {
+                    expectSaneReadings (*processor, sat);
+                    std::this_thread::yield();
+                } while (audio.blocks() < opened + 3);
+
+                const auto image =
+                    hosted.editor->createComponentSnapshot (hosted.editor->getLocalBounds(), true, 1.0f);
+                EXPECT_EQ (image.getWidth(), hosted.editor->getWidth());
+            }
+            EXPECT_EQ (processor->getActiveEditor(), nullptr);
+        }
+    }
+
+    // Every parameter still moves and tells its listeners with no editor open.
+    for (auto* parameter : processor->getParameters())
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (1.0f - parameter->getValue());
+        parameter->endChangeGesture();
+    }
+    processor.reset();
 }

@@ -101,6 +101,36 @@ TEST_F (ScaledEditorTest, savedTextChoosesTheStartingScale)
     EXPECT_FLOAT_EQ (openEditor()->getScale(), 1.0f) << "missing file";
 }
 
+TEST_F (ScaledEditorTest, fileBytesWithAByteOrderMark)
+{
+    // Saved as "UTF-8 with BOM" by a text editor: one leading mark is skipped, as JUCE's own text
+    // loading does.
+    const std::string bom = "\xef\xbb\xbf";
+    const struct
+    {
+        std::string bytes;
+        float scale;
+    } cases[] = {
+        {bom + "85", 0.85f},
+        {bom + "75\r\n", 0.75f},
+        {bom + " 85", 0.85f},
+        {bom, 1.0f},
+        {bom + bom + "85", 1.0f},
+        {bom.substr (0, 2) + "85", 1.0f}, // a cut mark is not UTF-8
+        {"85" + bom, 0.85f},
+        {bom + "85\xff", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_FLOAT_EQ (klev::scaleFromFileContent (c.bytes.data(), c.bytes.size()), c.scale) << what;
+
+        ASSERT_TRUE (scaleFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (scaleFile().replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_FLOAT_EQ (openEditor()->getScale(), c.scale) << what;
+    }
+}
+
 TEST_F (ScaledEditorTest, threeSizesAroundTheSameEditor)
 {
     const struct
@@ -127,6 +157,30 @@ TEST_F (ScaledEditorTest, threeSizesAroundTheSameEditor)
         EXPECT_NEAR (shown.getWidth(), c.width, 1);
         EXPECT_EQ (editor->getSizeButton().getTooltip(), "Window size");
     }
+}
+
+TEST_F (ScaledEditorTest, sizeButtonTooltipShowsInsideTheEditor)
+{
+    // A plug-in window has no application-wide tooltip window: the editor must bring its own.
+    writeScaleFile ("75");
+    const auto editor = openEditor();
+    std::vector<juce::TooltipWindow*> tooltipWindows;
+    for (auto* child : editor->getChildren())
+        if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
+            tooltipWindows.push_back (window);
+    ASSERT_EQ (tooltipWindows.size(), 1u);
+    auto& tooltips = *tooltipWindows[0];
+    EXPECT_FALSE (tooltips.isVisible()) << "hidden until the pointer rests on something";
+    EXPECT_EQ (editor->getIndexOfChildComponent (&tooltips), editor->getNumChildComponents() - 1)
+        << "in front of the wrapped editor and the button";
+
+    auto& button = editor->getSizeButton();
+    EXPECT_EQ (button.getTooltip(), "Window size");
+    tooltips.displayTip (button.getScreenBounds().getBottomLeft(), button.getTooltip());
+    EXPECT_TRUE (tooltips.isVisible());
+    EXPECT_EQ (tooltips.getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (tooltips.getBounds())) << tooltips.getBounds().toString();
+    tooltips.hideTip();
 }
 
 TEST_F (ScaledEditorTest, clicksCycleTheSizeAndRememberIt)

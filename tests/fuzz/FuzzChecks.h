@@ -98,8 +98,8 @@ private:
 };
 
 /** The window-size file's bytes: always one of the three sizes, and 85 or 75 only when the text's
-    leading number says so (checked on the raw bytes: C white space, one optional plus, leading
-    zeros, the two digits, then no further digit). */
+    leading number says so (checked on the raw bytes: an optional UTF-8 byte-order mark, C white
+    space, one optional plus, leading zeros, the two digits, then no further digit). */
 inline std::string checkScaleText (const void* data, size_t size)
 {
     const auto percent = juce::roundToInt (klev::scaleFromFileContent (data, size) * 100.0f);
@@ -109,7 +109,8 @@ inline std::string checkScaleText (const void* data, size_t size)
         return {};
 
     const std::string bytes (static_cast<const char*> (data), size);
-    auto i = bytes.find_first_not_of (" \t\n\r\f\v");
+    const auto bom = bytes.compare (0, 3, "\xef\xbb\xbf") == 0 ? size_t (3) : size_t (0);
+    auto i = bytes.find_first_not_of (" \t\n\r\f\v", bom);
     if (i != std::string::npos && bytes[i] == '+')
         ++i;
     while (i != std::string::npos && i < bytes.size() && bytes[i] == '0')
