@@ -12,6 +12,7 @@ constexpr int numChannels = 2;
 constexpr size_t oversamplingFactorLog2 = 2; // 4x
 
 constexpr float floatMax = std::numeric_limits<float>::max();
+constexpr int minimumRingSize = 4096;
 
 /** The wet path never sees more than +80 dBFS: every curve is flat long before that, and the
     oversampler's and filters' states stay far from overflow whatever the host sends. */
@@ -54,11 +55,13 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
 
     // The wet read reaches back to the base delay plus the full wobble, and one sample more for
-    // the interpolation; the dry read to the latency.
+    // the interpolation; the dry read to the latency. Never fewer than 4096 samples: the flutter's
+    // read position is computed in single precision from the write position, so the ring's length
+    // is part of the sound, and saved projects must keep sounding as they did.
     const auto wobbleSamples = (TapeFlutter::wowDepthSeconds + TapeFlutter::flutterDepthSeconds) * sampleRate;
     const auto longestDelay =
         std::max (latencySamples, static_cast<int> (std::ceil (baseDelaySamples + wobbleSamples)) + 2);
-    const auto ringSize = juce::nextPowerOfTwo (longestDelay + 1);
+    const auto ringSize = std::max (minimumRingSize, juce::nextPowerOfTwo (longestDelay + 1));
     ringMask = ringSize - 1;
     for (auto& ring : flutterRing)
         ring.assign (static_cast<size_t> (ringSize), 0.0f);

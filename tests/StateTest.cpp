@@ -268,10 +268,10 @@ TEST (State, processingInstructionsInsideTheDocumentAreRefused)
 TEST (State, anAttributeGivenTwiceMakesTheBlockMalformed)
 {
     // JUCE turns "base64:value" into "value", so that spelling repeats it too.
-    const auto one = juce::MemoryBlock ("1", 1).toBase64Encoding();
+    const auto zero = juce::MemoryBlock ("0", 1).toBase64Encoding();
     for (const auto& children :
          {juce::String ("<PARAM id=\"autogain\" value=\"0\" value=\"1\"/>"),
-          "<PARAM id=\"autogain\" value=\"0\" base64:value=\"" + one + "\"/>",
+          "<PARAM id=\"autogain\" value=\"1\" base64:value=\"" + zero + "\"/>",
           juce::String ("<PARAM id=\"drive\" value=\"30\"><X a=\"1\" b=\"2\" a=\"3\"/></PARAM>")})
     {
         SaturationProcessor p;
