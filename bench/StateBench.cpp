@@ -30,19 +30,26 @@ juce::String withRoot (const juce::String& attributes, const juce::String& child
            + "<PARAM id=\"drive\" value=\"20\"/></KlevSaturation>";
 }
 
-/** Room for the piece a shape repeats, after the declaration, the root and one parameter. */
+/** Room for the piece a shape repeats, after the declaration, the root and the eight parameters
+    that saving the restored tree writes back. */
 size_t room (size_t bytes)
 {
-    return bytes - 160;
+    return bytes - 600;
 }
 
 juce::String attributes (int count, size_t bytes)
 {
     juce::String text;
+    text.preallocateBytes (bytes);
     const auto valueLength = std::max (0, (int) (room (bytes) / (size_t) count) - 12);
     const auto value = juce::String::repeatedString ("1", valueLength);
-    for (int i = 0; i < count && (size_t) text.getNumBytesAsUTF8() < room (bytes); ++i)
-        text << " a" << i << "=\"" << value << "\"";
+    size_t length = 0;
+    for (int i = 0; i < count && length < room (bytes); ++i)
+    {
+        const auto attribute = " a" + juce::String (i) + "=\"" + value + "\"";
+        length += attribute.getNumBytesAsUTF8();
+        text << attribute;
+    }
     return text;
 }
 
@@ -53,7 +60,7 @@ juce::String manyAttributes (size_t bytes)
 
 juce::String attributesAtTheCap (size_t bytes)
 {
-    return withRoot (attributes (StateText::maximumAttributes - 4, bytes));
+    return withRoot (attributes (StateText::maximumAttributes - 20, bytes));
 }
 
 juce::String hugeValue (size_t bytes)
@@ -82,7 +89,7 @@ juce::String longNames (size_t bytes)
 
 juce::String nestingAtTheTagCap (size_t bytes)
 {
-    const auto depth = StateText::maximumTags / 2 - 3;
+    const auto depth = StateText::maximumTags / 2 - 10;
     const auto padding = fill (" ", room (bytes) - (size_t) depth * 7);
     return withRoot ({},
                      juce::String::repeatedString ("<a>", depth) + padding
@@ -96,11 +103,9 @@ juce::String whitespace (size_t bytes)
 
 juce::String manyChildren (size_t bytes)
 {
-    const auto children = StateText::maximumTags - 4;
-    const auto value = fill ("1", std::max<size_t> (1, room (bytes) / (size_t) children - 30));
-    return withRoot (
-        {},
-        juce::String::repeatedString ("<PARAM id=\"unknown\" value=\"" + value + "\"/>", children));
+    const auto children = StateText::maximumTags - 12;
+    const auto name = fill ("c", std::max<size_t> (1, room (bytes) / (size_t) children - 3));
+    return withRoot ({}, juce::String::repeatedString ("<" + name + "/>", children));
 }
 
 juce::MemoryBlock envelope (const juce::String& text)

@@ -99,6 +99,25 @@ bool repeatsAProperty (const juce::ValueTree& tree)
     return false;
 }
 
+void writeTree (const juce::ValueTree& tree, juce::MemoryBlock& dest)
+{
+    dest.reset();
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+}
+
+/** JUCE's writer escapes every character outside a small set ("&#18;" for one byte, "&#233;" for
+    two), so a restored tree can save back a longer block with more references than the one it
+    came from. A project must never save a state it cannot reopen: the tree is taken only if the
+    block it writes passes the same checks. */
+bool savesBackWhatItReads (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    writeTree (tree, block);
+    return block.getSize() > 9
+           && StateText::isSafeToParse (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+
 /** The XML text inside the envelope (magic, length, text, zero byte), or nothing when the envelope
     or its UTF-8 is broken or the text has a shape no saved block has. */
 std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
@@ -121,9 +140,7 @@ std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
 
 void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& dest)
 {
-    dest.reset();
-    if (auto xml = parameters.copyState().createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    writeTree (parameters.copyState(), dest);
 }
 
 bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
@@ -141,6 +158,8 @@ bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int
         return false;
 
     completeRestoredTree (parameters, tree);
+    if (! savesBackWhatItReads (tree))
+        return false;
     parameters.replaceState (tree);
     return true;
 }

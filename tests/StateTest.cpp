@@ -393,3 +393,33 @@ TEST (State, shapesNoSavedBlockHasAreRefusedBeforeTheParser)
         EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.what;
     }
 }
+
+TEST (State, aBlockIsTakenOnlyIfWhatItSavesBackIsTakenToo)
+{
+    // JUCE's writer escapes most characters ("&#18;", "&#233;"): a project must not save a state
+    // that it cannot reopen, so the restored tree's own block must pass the same checks.
+    const struct
+    {
+        const char* what;
+        juce::String unknownChild;
+        bool accepted;
+    } cases[] = {
+        {"100 accented letters",
+         "<X a=\"" + juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100) + "\"/>",
+         true},
+        {"300 control characters", "<X a=\"" + juce::String::repeatedString ("\x12", 300) + "\"/>", false},
+    };
+    for (const auto& c : cases)
+    {
+        SaturationProcessor p;
+        const auto block =
+            envelope (paramsXml ("KlevSaturation", "<PARAM id=\"drive\" value=\"30\"/>" + c.unknownChild));
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.what;
+
+        SaturationProcessor reopened;
+        const auto saved = save (p);
+        reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (get (reopened, ParamID::drive), get (p, ParamID::drive)) << c.what;
+    }
+}
