@@ -66,6 +66,13 @@ Specimen makeSpecimen (const TempFolder& temp, const char* extension)
 
 using Mutation = std::function<void (juce::MemoryBlock&)>;
 
+/** A named set of byte changes applied to a file one after another. */
+struct DamageCase
+{
+    const char* name;
+    std::vector<Mutation> mutations;
+};
+
 Mutation littleEndian32 (size_t offset, juce::uint32 value)
 {
     return [=] (juce::MemoryBlock& b)
@@ -347,12 +354,7 @@ TEST (RenderDamage, aFlacFrameLostInTheMiddleComesOutSilentNotDropped)
     const auto intact = readAudio (temp / "valid.flac");
     ASSERT_TRUE (intact);
 
-    struct Case
-    {
-        const char* name;
-        std::vector<Mutation> mutations;
-    };
-    const Case cases[] = {
+    const DamageCase cases[] = {
         {"sync code gone", {frames.lose (1)}},
         {"sync code gone, length unknown", {frames.lose (1), flacTotal (0)}},
         {"a mono frame in a stereo stream, length unknown", {frames.makeMono (1), flacTotal (0)}},
@@ -398,12 +400,7 @@ TEST (RenderDamage, aFlacThatCannotBeDecodedToItsEndIsAnErrorAndKeepsNoOutput)
     ASSERT_EQ (frames.headers.size(), 3u);
 
     // A first frame lost leaves nothing before it to fill from: the rest would come out early.
-    struct Case
-    {
-        const char* name;
-        std::vector<Mutation> mutations;
-    };
-    const Case cases[] = {
+    const DamageCase cases[] = {
         {"the first frame lost", {frames.lose (0)}},
         {"the first frame lost, length unknown", {frames.lose (0), flacTotal (0)}},
     };

@@ -42,6 +42,15 @@ std::map<juce::String, float> snapshot (SaturationProcessor& p)
     return values;
 }
 
+/** The drive of a fresh instance after restoring a block around the text (9 dB when refused). */
+float driveAfterRestoring (const juce::String& text)
+{
+    SaturationProcessor p;
+    const auto block = envelope (text);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    return get (p, ParamID::drive);
+}
+
 void setNonDefaults (SaturationProcessor& p)
 {
     set (p, ParamID::bypass, 1.0f);
@@ -340,12 +349,7 @@ TEST (State, characterReferencesMustBeComplete)
          false},
     };
     for (const auto& c : cases)
-    {
-        SaturationProcessor p;
-        const auto block = envelope (c.text);
-        p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.text;
-    }
+        EXPECT_FLOAT_EQ (driveAfterRestoring (c.text), c.accepted ? 30.0f : 9.0f) << c.text;
 }
 
 TEST (State, shapesNoSavedBlockHasAreRefusedBeforeTheParser)
@@ -386,12 +390,7 @@ TEST (State, shapesNoSavedBlockHasAreRefusedBeforeTheParser)
         {"just under 64 KiB", withRoot ("", juce::String::repeatedString (" ", 65000)), true},
     };
     for (const auto& c : cases)
-    {
-        SaturationProcessor p;
-        const auto block = envelope (c.text);
-        p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (get (p, ParamID::drive), c.accepted ? 30.0f : 9.0f) << c.what;
-    }
+        EXPECT_FLOAT_EQ (driveAfterRestoring (c.text), c.accepted ? 30.0f : 9.0f) << c.what;
 }
 
 TEST (State, aBlockIsTakenOnlyIfWhatItSavesBackIsTakenToo)
