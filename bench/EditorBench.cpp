@@ -6,7 +6,7 @@
 #include "klev/NeonBackdrop.h"
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
-#include "plugin/SatEditor.h"
+#include "editor/SatEditor.h"
 
 namespace
 {

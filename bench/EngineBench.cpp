@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "plugin/PolyphaseOversampler.h"
+#include "engine/PolyphaseOversampler.h"
 #include "plugin/Processor.h"
 
 namespace

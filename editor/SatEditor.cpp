@@ -1,4 +1,4 @@
-#include "plugin/SatEditor.h"
+#include "editor/SatEditor.h"
 
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"

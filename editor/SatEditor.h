@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "klev/Editor.h"
-#include "plugin/SatScreen.h"
+#include "editor/SatScreen.h"
 
 class SaturationProcessor;
 

@@ -1,9 +1,9 @@
-#include "plugin/SatScreen.h"
+#include "editor/SatScreen.h"
 
 #include <cmath>
 
 #include "klev/Palette.h"
-#include "plugin/Characters.h"
+#include "engine/Characters.h"
 #include "plugin/Processor.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "plugin/AutoGain.h"
+#include "engine/AutoGain.h"
 
 #include <algorithm>
 

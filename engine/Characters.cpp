@@ -1,4 +1,4 @@
-#include "plugin/Characters.h"
+#include "engine/Characters.h"
 
 namespace Characters
 {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "plugin/FastMath.h"
-#include "plugin/Parameters.h"
+#include "engine/FastMath.h"
+#include "engine/Character.h"
 
 /** The four memoryless transfer curves, applied at the 4x oversampled rate.
     Real-time safe: no allocation, no state. exp and tanh come from FastMath so that the loops

@@ -1,4 +1,4 @@
-#include "plugin/Flutter.h"
+#include "engine/Flutter.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "plugin/PolyphaseOversampler.h"
+#include "engine/PolyphaseOversampler.h"
 
 #include <array>
 #include <cmath>
 #include <utility>
 
-#include "plugin/FloatLanes.h"
+#include "engine/FloatLanes.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "plugin/PostFilterCascade.h"
+#include "engine/PostFilterCascade.h"
 
 namespace
 {

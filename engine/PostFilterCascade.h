@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "plugin/FloatLanes.h"
+#include "engine/FloatLanes.h"
 
 /** The post filters' per-sample work for both channels at once: the DC blocker, then up to four
     biquads (head bump, low-pass, low shelf, high shelf), all in one pass over the block with the

@@ -1,4 +1,4 @@
-#include "plugin/PostFilters.h"
+#include "engine/PostFilters.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "plugin/Parameters.h"
-#include "plugin/PostFilterCascade.h"
+#include "engine/Character.h"
+#include "engine/PostFilterCascade.h"
 
 /** What follows the curve at the base rate, per channel: a DC blocker, the character filters
     ("Tape": head bump and a drive-dependent low-pass; "Fuzz": a fixed low-pass) and the tone tilt.

@@ -1,10 +1,10 @@
-#include "plugin/SaturationEngine.h"
+#include "engine/SaturationEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "plugin/Characters.h"
+#include "engine/Characters.h"
 
 namespace
 {

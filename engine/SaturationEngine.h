@@ -7,11 +7,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "plugin/AutoGain.h"
-#include "plugin/Flutter.h"
-#include "plugin/Parameters.h"
-#include "plugin/PolyphaseOversampler.h"
-#include "plugin/PostFilters.h"
+#include "engine/AutoGain.h"
+#include "engine/Flutter.h"
+#include "engine/Character.h"
+#include "engine/PolyphaseOversampler.h"
+#include "engine/PostFilters.h"
 
 /** The parameter values one block is processed with, read once at its start. */
 struct BlockSettings

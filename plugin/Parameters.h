@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/Character.h"
+
 /** The IDs of the eight automatable parameters. Saved projects and host automation refer to
     these strings, so they never change. */
 namespace ParamID
@@ -20,15 +22,6 @@ inline constexpr const char* out = "out";
 /** The order in which the host enumerates them. */
 inline constexpr std::array<const char*, 8> hostOrder{bypass, type, drive, tone, flutter, autogain, mix, out};
 } // namespace ParamID
-
-/** The saturation characters, as indices of the "type" choice. */
-enum class Character
-{
-    tape = 0,
-    tube = 1,
-    transistor = 2,
-    fuzz = 3
-};
 
 /** Reading conventions shared by every reader of raw parameter values. */
 namespace RawValue

@@ -1,6 +1,6 @@
 #include "plugin/Processor.h"
 
-#include "plugin/SatEditor.h"
+#include "editor/SatEditor.h"
 #include "plugin/StateBlock.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/Parameters.h"
-#include "plugin/PublishedLevels.h"
-#include "plugin/SaturationEngine.h"
+#include "engine/PublishedLevels.h"
+#include "engine/SaturationEngine.h"
 
 /** The plug-in: "Klev Saturation", mono or stereo in, stereo out, eight automatable parameters.
     The host's audio thread runs processBlock; everything else runs on the message thread. The only

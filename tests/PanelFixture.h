@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/PanelDemo.h"
+#include "tools/pictures/PanelDemo.h"
 
 namespace panel_test
 {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "klev/ScaledEditor.h"
-#include "plugin/AutoGain.h"
-#include "plugin/SatEditor.h"
+#include "engine/AutoGain.h"
+#include "editor/SatEditor.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

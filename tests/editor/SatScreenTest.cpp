@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "klev/Palette.h"
-#include "plugin/SatScreen.h"
+#include "editor/SatScreen.h"
 #include "tests/CurveReferences.h"
 #include "tests/TestHelpers.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "plugin/Characters.h"
+#include "engine/Characters.h"
 #include "tests/CurveReferences.h"
 #include "tests/TestHelpers.h"
 

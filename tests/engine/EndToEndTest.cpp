@@ -3,7 +3,7 @@
 // bypassed.
 #include <complex>
 
-#include "plugin/Flutter.h"
+#include "engine/Flutter.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

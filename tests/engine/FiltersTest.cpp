@@ -1,6 +1,6 @@
 #include <complex>
 
-#include "plugin/PostFilters.h"
+#include "engine/PostFilters.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

@@ -1,4 +1,4 @@
-#include "plugin/Flutter.h"
+#include "engine/Flutter.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

@@ -3,7 +3,7 @@
 // reported latency.
 #include <cstring>
 
-#include "plugin/PolyphaseOversampler.h"
+#include "engine/PolyphaseOversampler.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

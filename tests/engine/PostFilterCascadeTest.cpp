@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "plugin/PostFilters.h"
+#include "engine/PostFilters.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

@@ -3,9 +3,9 @@
 // front-most component under the mouse that takes clicks.
 #include <gtest/gtest.h>
 
-#include "PanelFixture.h"
+#include "editor/SatEditor.h"
 #include "plugin/Processor.h"
-#include "plugin/SatEditor.h"
+#include "tests/PanelFixture.h"
 
 using namespace panel_test;
 

@@ -1,7 +1,7 @@
 // The panel framework on its own small parameter set: parsing, widget kinds and layout.
 #include <gtest/gtest.h>
 
-#include "PanelFixture.h"
+#include "tests/PanelFixture.h"
 
 using namespace panel_test;
 

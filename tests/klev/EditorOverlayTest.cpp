@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PanelFixture.h"
+#include "tests/PanelFixture.h"
 
 using namespace panel_test;
 

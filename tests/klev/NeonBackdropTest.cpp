@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PanelFixture.h"
 #include "klev/NeonBackdrop.h"
+#include "tests/PanelFixture.h"
 
 using namespace panel_test;
 

@@ -2,7 +2,7 @@
 // that went away) is an error, never the end of the audio, whether or not the stream header
 // gives the length.
 #include "tests/RenderTestSupport.h"
-#include "tools/FlacFileInput.h"
+#include "tools/render/FlacFileInput.h"
 
 using namespace render_test;
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/Quantiser.h"
+#include "tools/render/Quantiser.h"
 
 namespace
 {

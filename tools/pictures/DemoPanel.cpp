@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/PanelDemo.h"
+#include "tools/pictures/PanelDemo.h"
 
 int main (int argc, char* argv[])
 {

@@ -5,9 +5,9 @@
 
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
-#include "plugin/SatEditor.h"
-#include "tools/DemoSignal.h"
-#include "tools/RenderOptions.h"
+#include "editor/SatEditor.h"
+#include "tools/render/DemoSignal.h"
+#include "tools/render/RenderOptions.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tools/AifcFloatWriter.h"
+#include "tools/render/AifcFloatWriter.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "tools/AudioInput.h"
+#include "tools/render/AudioInput.h"
 
-#include "tools/DemoSignal.h"
-#include "tools/FlacFileInput.h"
-#include "tools/PcmFileInput.h"
+#include "tools/render/DemoSignal.h"
+#include "tools/render/FlacFileInput.h"
+#include "tools/render/PcmFileInput.h"
 
 namespace
 {

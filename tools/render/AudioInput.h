@@ -5,7 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "tools/FileFormats.h"
+#include "tools/render/FileFormats.h"
 
 /** A source of audio read a block at a time, so a render holds one block whatever the length. */
 class AudioInput

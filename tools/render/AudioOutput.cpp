@@ -1,6 +1,6 @@
-#include "tools/AudioOutput.h"
+#include "tools/render/AudioOutput.h"
 
-#include "tools/AifcFloatWriter.h"
+#include "tools/render/AifcFloatWriter.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "tools/FileFormats.h"
-#include "tools/Quantiser.h"
+#include "tools/render/FileFormats.h"
+#include "tools/render/Quantiser.h"
 
 /** A rendered file on its way to disk, a block at a time. It is written next to the target under
     a temporary name and moved into place by commit(), so a failure leaves nothing behind. */

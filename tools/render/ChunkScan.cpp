@@ -1,4 +1,4 @@
-#include "tools/ChunkScan.h"
+#include "tools/render/ChunkScan.h"
 
 namespace
 {

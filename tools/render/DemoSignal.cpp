@@ -1,4 +1,4 @@
-#include "tools/DemoSignal.h"
+#include "tools/render/DemoSignal.h"
 
 #include <cmath>
 

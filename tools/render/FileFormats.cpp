@@ -1,4 +1,4 @@
-#include "tools/FileFormats.h"
+#include "tools/render/FileFormats.h"
 
 std::optional<Container> containerForName (const juce::File& file)
 {

@@ -1,4 +1,4 @@
-#include "tools/FlacFileInput.h"
+#include "tools/render/FlacFileInput.h"
 
 #include <FLAC/stream_decoder.h>
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "tools/AudioInput.h"
+#include "tools/render/AudioInput.h"
 
 /** A FLAC file, decoded frame by frame with libFLAC until the stream really ends.
 

@@ -1,4 +1,4 @@
-#include "tools/PcmFileInput.h"
+#include "tools/render/PcmFileInput.h"
 
 #include <cmath>
 #include <type_traits>

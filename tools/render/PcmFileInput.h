@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/AudioInput.h"
-#include "tools/ChunkScan.h"
+#include "tools/render/AudioInput.h"
+#include "tools/render/ChunkScan.h"
 
 /** A WAV or AIFF file, decoded here only as far as the file really holds samples.
 

@@ -1,4 +1,4 @@
-#include "tools/Quantiser.h"
+#include "tools/render/Quantiser.h"
 
 #include <algorithm>
 #include <cmath>

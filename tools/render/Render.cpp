@@ -4,9 +4,9 @@
 
 #include "plugin/Processor.h"
 #include "plugin/StateBlock.h"
-#include "tools/Interrupt.h"
-#include "tools/RenderJobs.h"
-#include "tools/RenderOptions.h"
+#include "tools/render/Interrupt.h"
+#include "tools/render/RenderJobs.h"
+#include "tools/render/RenderOptions.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "tools/RenderJobs.h"
+#include "tools/render/RenderJobs.h"
 
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
 
-#include "tools/Interrupt.h"
-#include "tools/StreamRender.h"
+#include "tools/render/Interrupt.h"
+#include "tools/render/StreamRender.h"
 
 namespace
 {

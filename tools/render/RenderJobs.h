@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "plugin/Processor.h"
-#include "tools/RenderPlan.h"
+#include "tools/render/RenderPlan.h"
 
 /** What every file of one command is rendered with. */
 struct JobSettings

@@ -1,4 +1,4 @@
-#include "tools/RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 #include <cmath>
 

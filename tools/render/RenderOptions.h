@@ -5,7 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tools/FileFormats.h"
+#include "tools/render/FileFormats.h"
 
 /** The renderer's command line: input files, where to write, the output format and settings. */
 struct RenderOptions

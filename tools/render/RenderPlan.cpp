@@ -1,4 +1,4 @@
-#include "tools/RenderPlan.h"
+#include "tools/render/RenderPlan.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tools/RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 /** One file to render: from an input (none: the built-in demo) to an output of a given type. */
 struct RenderJob

@@ -1,6 +1,6 @@
-#include "tools/StreamRender.h"
+#include "tools/render/StreamRender.h"
 
-#include "tools/Interrupt.h"
+#include "tools/render/Interrupt.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "plugin/Processor.h"
-#include "tools/AudioInput.h"
-#include "tools/AudioOutput.h"
+#include "tools/render/AudioInput.h"
+#include "tools/render/AudioOutput.h"
 
 struct StreamResult
 {

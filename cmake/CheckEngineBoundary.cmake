@@ -1,0 +1,30 @@
+# The DSP engine stands on its own: it includes the standard library, JUCE's core, audio-basics
+# and DSP modules, and itself; never the plug-in shell, the parameter tree, the editors or
+# anything graphical. Run by ctest: cmake -DSOURCE_DIR=<repo> -P CheckEngineBoundary.cmake
+file(GLOB engine_files "${SOURCE_DIR}/engine/*.h" "${SOURCE_DIR}/engine/*.cpp")
+if(NOT engine_files)
+    message(FATAL_ERROR "no engine sources found in ${SOURCE_DIR}/engine")
+endif()
+
+set(violations "")
+foreach(file IN LISTS engine_files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+        string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
+        set(header "${CMAKE_MATCH_1}")
+        if(line MATCHES "\"")
+            if(NOT header MATCHES "^engine/")
+                list(APPEND violations "${file}: ${line}")
+            endif()
+        elseif(header MATCHES "^juce_" AND NOT header MATCHES "^juce_(core|audio_basics|dsp)/")
+            list(APPEND violations "${file}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+
+if(violations)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "the engine reaches outside its boundary:\n  ${text}")
+endif()
+list(LENGTH engine_files count)
+message(STATUS "engine boundary holds (${count} files)")
