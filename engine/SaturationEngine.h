@@ -72,7 +72,6 @@ public:
     int getLatencySamples() const noexcept { return latencySamples; }
     int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
-    int getRingSize() const noexcept { return ringMask + 1; }
     double getSampleRate() const noexcept { return sampleRate; }
     const PostFilters& getPostFilters() const noexcept { return postFilters; }
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
@@ -101,7 +100,7 @@ private:
     int latencySamples = 0;
     int preparedBlockSize = 0;
 
-    // Power-of-two rings, sized at prepare for the longest delay at that rate.
+    // Power-of-two rings, sized at prepare for the longest delay at that rate (never below 4096).
     std::array<std::vector<float>, 2> flutterRing, dryRing;
     int ringMask = 0;
     int flutterWritePos = 0, dryWritePos = 0;
