@@ -4,6 +4,7 @@
 
 #include "plugin/Processor.h"
 #include "plugin/StateBlock.h"
+#include "presets/FactoryPresets.h"
 #include "tools/render/Interrupt.h"
 #include "tools/render/RenderJobs.h"
 #include "tools/render/RenderOptions.h"
@@ -80,6 +81,26 @@ std::optional<juce::String> saveState (const juce::MemoryBlock& block, const juc
     return std::nullopt;
 }
 
+void listPresets()
+{
+    for (const auto& preset : FactoryPresets::all())
+        std::printf ("%-22s %-9s %s\n",
+                     preset.name.toRawUTF8(),
+                     preset.category.toRawUTF8(),
+                     preset.description.toRawUTF8());
+}
+
+std::optional<juce::String> applyPreset (SaturationProcessor& processor, const juce::String& name)
+{
+    const auto* preset = FactoryPresets::find (name);
+    if (preset == nullptr)
+        return "no factory preset is called \"" + name + "\"; the closest are \""
+               + FactoryPresets::closestNames (name).joinIntoString ("\", \"")
+               + "\" (--list-presets shows them all)";
+    FactoryPresets::apply (*preset, processor.parameters);
+    return std::nullopt;
+}
+
 juce::String describeSettings (SaturationProcessor& processor)
 {
     juce::StringArray summary;
@@ -110,14 +131,22 @@ int main (int argc, char* argv[])
         std::printf ("%s", renderUsage().toRawUTF8());
         return 0;
     }
+    if (options.listPresets)
+    {
+        listPresets();
+        return 0;
+    }
     if (const auto error = planRenders (options, jobs))
         return fail (*error, 2);
 
-    // The settings: a saved state first, then what the command line says on top of it.
+    // The settings: a saved state or a preset first, then what the command line says on top of it.
     SaturationProcessor settingsProcessor;
     if (options.stateToLoad != juce::File())
         if (const auto error = loadState (settingsProcessor, options.stateToLoad))
             return fail (*error);
+    if (options.preset)
+        if (const auto error = applyPreset (settingsProcessor, *options.preset))
+            return fail (*error, 2);
     for (const auto& [id, typed] : options.settings)
         if (const auto error = applySetting (*settingsProcessor.parameters.getParameter (id), typed))
             return fail (*error, 2);

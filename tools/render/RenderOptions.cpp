@@ -79,6 +79,9 @@ juce::String renderUsage()
            "                        (a bypassed 16-bit input, digital silence).\n"
            "\n"
            "Settings:\n"
+           "  --preset NAME         start from a factory preset (the name in any case, in quotes if\n"
+           "                        it has spaces); parameters given on the command line apply on top\n"
+           "  --list-presets        the factory presets: name, category and what each is for\n"
            "  --state FILE          load a saved state block (as the plug-in saves it in a project);\n"
            "                        parameters given on the command line apply on top\n"
            "  --save-state FILE     write the state block this render used\n"
@@ -99,7 +102,8 @@ juce::String renderUsage()
            "  klev-render mix.wav --type Tube --drive 18 --mix 70 -o mix-tube.wav\n"
            "  klev-render take1.wav take2.flac take3.aif -d rendered --type Tape --flutter 30\n"
            "  klev-render master.wav --bits 16 --out -1 -o master-16.flac\n"
-           "  klev-render vocal.wav --state tube.state --drive 12 --save-state tube-12.state\n";
+           "  klev-render vocal.wav --state tube.state --drive 12 --save-state tube-12.state\n"
+           "  klev-render drums.wav --preset \"drum bus glue\" --mix 80\n";
 }
 
 std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, RenderOptions& options)
@@ -127,6 +131,11 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
             options.showHelp = true;
             continue;
         }
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
         if (! isAny ({"-o",
                       "--output",
                       "-d",
@@ -135,6 +144,7 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
                       "--bits",
                       "--state",
                       "--save-state",
+                      "--preset",
                       "-j",
                       "--jobs",
                       "--block"}))
@@ -167,6 +177,8 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
             options.stateToLoad = here.getChildFile (*value);
         else if (arg == "--save-state")
             options.stateToSave = here.getChildFile (*value);
+        else if (arg == "--preset")
+            options.preset = *value;
         else if (arg == "--format")
         {
             options.container = containerForWord (*value);
@@ -194,6 +206,8 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
             options.jobs = *count;
         }
     }
+    if (options.preset && options.stateToLoad != juce::File())
+        return "--preset and --state each set every parameter: give one of them";
     return std::nullopt;
 }
 

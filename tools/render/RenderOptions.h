@@ -16,6 +16,8 @@ struct RenderOptions
     std::optional<Container> container; // --format: for the names the renderer makes
     std::optional<SampleFormat> bits;   // --bits
     juce::File stateToLoad, stateToSave;
+    std::optional<juce::String> preset; // --preset: a factory preset's name, as typed
+    bool listPresets = false;
     int blockSize = 512;
     int jobs = 0;                                  // 0: one per core
     std::map<juce::String, juce::String> settings; // parameter ID -> value or choice name, as typed

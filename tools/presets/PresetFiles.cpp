@@ -1,0 +1,126 @@
+#include "tools/presets/PresetFiles.h"
+
+#include "plugin/Processor.h"
+
+namespace PresetFiles
+{
+namespace
+{
+const juce::String pluginUri{JucePlugin_LV2URI};
+
+/** The key under which the plug-in's LV2 state interface keeps its state, as base64 text. */
+const juce::String stateKey = pluginUri + ":StateString";
+
+/** A Turtle string literal. */
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+} // namespace
+
+juce::MemoryBlock stateFor (const FactoryPresets::Preset& preset)
+{
+    SaturationProcessor processor;
+    FactoryPresets::apply (preset, processor.parameters);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::String vst3ClassId()
+{
+    const auto id = juce::VST3ClientExtensions::convertJucePluginId (
+        JucePlugin_ManufacturerCode,
+        JucePlugin_PluginCode,
+        juce::VST3ClientExtensions::InterfaceType::component);
+    juce::String hex;
+    for (auto byte : id)
+        hex << juce::String::toHexString (static_cast<int> (byte)).paddedLeft ('0', 2).toUpperCase();
+    return hex;
+}
+
+juce::MemoryBlock vst3PresetFile (const juce::MemoryBlock& state)
+{
+    constexpr juce::int64 headerSize = 4 + 4 + 32 + 8;
+    juce::MemoryOutputStream file;
+    file.write ("VST3", 4);
+    file.writeInt (1); // format version
+    file.write (vst3ClassId().toRawUTF8(), 32);
+    file.writeInt64 (headerSize + static_cast<juce::int64> (state.getSize())); // where the chunk list starts
+    file.write (state.getData(), state.getSize());
+    file.write ("List", 4);
+    file.writeInt (1);
+    file.write ("Comp", 4);
+    file.writeInt64 (headerSize);
+    file.writeInt64 (static_cast<juce::int64> (state.getSize()));
+    return file.getMemoryBlock();
+}
+
+juce::String fileNameFor (const FactoryPresets::Preset& preset)
+{
+    return juce::File::createLegalFileName (preset.name);
+}
+
+juce::String lv2PresetUri (const FactoryPresets::Preset& preset)
+{
+    return pluginUri + ":preset-"
+           + preset.name.toLowerCase()
+                 .retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 -")
+                 .replaceCharacter (' ', '-');
+}
+
+juce::String lv2PresetsTtl (const std::vector<FactoryPresets::Preset>& presets)
+{
+    juce::String ttl;
+    ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    for (const auto& preset : presets)
+    {
+        ttl << "\n<" << lv2PresetUri (preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+            << "\trdfs:label " << quoted (preset.name) << " ;\n"
+            << "\trdfs:comment " << quoted (preset.category + ": " + preset.description) << " ;\n"
+            << "\tstate:state [\n"
+            << "\t\t<" << stateKey << "> " << quoted (stateFor (preset).toBase64Encoding()) << "\n"
+            << "\t] .\n";
+    }
+    return ttl;
+}
+
+juce::Result patchLv2Manifest (juce::String& manifest, const std::vector<FactoryPresets::Preset>& presets)
+{
+    // The framework declares one preset per program, each restoring a program number; the plug-in
+    // has a single unnamed program, which hosts would list as a blank preset. Every preset
+    // statement goes (so patching twice gives the same file) and the factory presets follow.
+    juce::StringArray statements{""};
+    for (const auto& line : juce::StringArray::fromLines (manifest))
+    {
+        if (line.trim().isEmpty())
+            statements.add ({});
+        else
+            statements.getReference (statements.size() - 1) << line << "\n";
+    }
+    statements.trim();
+    statements.removeEmptyStrings();
+    auto declaresPlugin = false;
+    for (int i = statements.size(); --i >= 0;)
+    {
+        if (statements[i].contains ("a pset:Preset"))
+            statements.remove (i);
+        else if (statements[i].startsWith ("<" + pluginUri + ">") && statements[i].contains ("a lv2:Plugin"))
+            declaresPlugin = true;
+    }
+    if (! declaresPlugin || ! manifest.contains ("@prefix pset:") || ! manifest.contains ("@prefix rdfs:"))
+        return juce::Result::fail ("the manifest does not declare the plug-in as expected");
+
+    for (const auto& preset : presets)
+        statements.add ("<" + lv2PresetUri (preset) + ">\n" + "\ta pset:Preset ;\n" + "\tlv2:appliesTo <"
+                        + pluginUri + "> ;\n" + "\trdfs:label " + quoted (preset.name) + " ;\n"
+                        + "\trdfs:seeAlso <presets.ttl> .");
+    manifest = statements.joinIntoString ("\n\n") + "\n";
+    return juce::Result::ok();
+}
+} // namespace PresetFiles
