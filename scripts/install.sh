@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built plug-ins for the current user where hosts look for them, building first if
 # needed: VST3 to ~/.vst3, LV2 to ~/.lv2 and the standalone app to ~/.local/bin on Linux; VST3,
-# Audio Unit and the app to ~/Library/Audio/Plug-Ins and ~/Applications on macOS.
-# Set PREFIX_VST3, PREFIX_LV2, PREFIX_AU or PREFIX_APP to install elsewhere.
+# Audio Unit and the app to ~/Library/Audio/Plug-Ins and ~/Applications on macOS. The factory
+# presets come with them: inside the LV2 bundle, and as VST3 preset files where VST3 hosts look
+# (~/.vst3/presets/Tarnwick/Klev Saturation, ~/Library/Audio/Presets/Tarnwick/Klev Saturation).
+# Set PREFIX_VST3, PREFIX_LV2, PREFIX_AU, PREFIX_APP or PREFIX_VST3_PRESETS to install elsewhere.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -17,11 +19,13 @@ if [ "$(uname)" = Darwin ]; then
   au_dir="${PREFIX_AU:-$HOME/Library/Audio/Plug-Ins/Components}"
   lv2_dir="${PREFIX_LV2:-$HOME/Library/Audio/Plug-Ins/LV2}"
   app_dir="${PREFIX_APP:-$HOME/Applications}"
+  presets_dir="${PREFIX_VST3_PRESETS:-$HOME/Library/Audio/Presets/Tarnwick/Klev Saturation}"
 else
   vst3_dir="${PREFIX_VST3:-$HOME/.vst3}"
   au_dir=""
   lv2_dir="${PREFIX_LV2:-$HOME/.lv2}"
   app_dir="${PREFIX_APP:-$HOME/.local/bin}"
+  presets_dir="${PREFIX_VST3_PRESETS:-$HOME/.vst3/presets/Tarnwick/Klev Saturation}"
 fi
 
 install_bundle() { # source, destination folder
@@ -40,5 +44,11 @@ if [ -n "$au_dir" ]; then
   install_bundle "$artefacts/Standalone/Klev Saturation.app" "$app_dir"
 else
   install_bundle "$artefacts/Standalone/Klev Saturation" "$app_dir"
+fi
+if [ -d "$build_dir/presets/vst3" ]; then
+  # Only the factory presets' own files are replaced: presets the user saved beside them stay.
+  mkdir -p "$presets_dir"
+  cp -R "$build_dir/presets/vst3/." "$presets_dir/"
+  echo "installed the VST3 factory presets -> $presets_dir/"
 fi
 echo "Let your host rescan its plug-ins to find Klev Saturation."

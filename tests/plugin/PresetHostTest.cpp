@@ -1,0 +1,219 @@
+// The factory presets as hosts find them: the VST3 preset files loaded into the built VST3 through
+// JUCE's VST3 host, and the LV2 presets listed and restored through lilv into the built LV2.
+#include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/Processor.h"
+#include "plugin/StateBlock.h"
+#include "presets/FactoryPresets.h"
+
+namespace
+{
+/** The preset's values as a host holds them: normalised 0 to 1, by parameter name. */
+std::map<juce::String, float> normalisedValues (const FactoryPresets::Preset& preset)
+{
+    SaturationProcessor reference;
+    std::map<juce::String, float> values;
+    for (const auto* id : ParamID::hostOrder)
+    {
+        auto* parameter = reference.parameters.getParameter (id);
+        values[parameter->getName (100)] = parameter->convertTo0to1 (preset.valueOf (id));
+    }
+    return values;
+}
+
+/** Plain values from a state block, by parameter ID. */
+std::map<juce::String, float> valuesInState (const juce::MemoryBlock& state)
+{
+    SaturationProcessor p;
+    std::map<juce::String, float> values;
+    if (! StateBlock::read (p.parameters, state.getData(), static_cast<int> (state.getSize())))
+        return values;
+    for (const auto* id : ParamID::hostOrder)
+        values[id] = p.parameters.getRawParameterValue (id)->load();
+    return values;
+}
+
+/** The smallest set of LV2 host features the plug-in asks for: URID mapping, the options with a
+    maximum block length, and bounded block lengths. */
+class Lv2HostFeatures
+{
+public:
+    Lv2HostFeatures()
+    {
+        options[0].context = LV2_OPTIONS_INSTANCE;
+        options[0].key = map (LV2_BUF_SIZE__maxBlockLength);
+        options[0].size = sizeof (int32_t);
+        options[0].type = map (LV2_ATOM__Int);
+        options[0].value = &maxBlock;
+    }
+
+    LV2_URID map (const char* uri)
+    {
+        const auto found = std::find (uris.begin(), uris.end(), uri);
+        if (found != uris.end())
+            return static_cast<LV2_URID> (found - uris.begin() + 1);
+        uris.emplace_back (uri);
+        return static_cast<LV2_URID> (uris.size());
+    }
+
+    const LV2_Feature* const* list() const { return features; }
+    LV2_URID_Map* mapFeature() { return &mapData; }
+
+private:
+    std::vector<std::string> uris;
+    int32_t maxBlock = 512;
+    LV2_URID_Map mapData{this, [] (LV2_URID_Map_Handle self, const char* uri) {
+                             return static_cast<Lv2HostFeatures*> (self)->map (uri);
+                         }};
+    LV2_Options_Option options[2]{}; // the second one, all zero, ends the list
+    LV2_Feature mapFeatureEntry{LV2_URID__map, &mapData};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+    LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature* features[4]{&mapFeatureEntry, &optionsFeature, &boundedFeature, nullptr};
+};
+
+/** The state an LV2 instance saves through its state interface: the value stored under the
+    plug-in's state key, decoded. */
+juce::MemoryBlock savedLv2State (LilvInstance* instance, Lv2HostFeatures& host)
+{
+    struct Store
+    {
+        LV2_URID key;
+        juce::String text;
+    } store{host.map (JucePlugin_LV2URI ":StateString"), {}};
+
+    const auto* interface = static_cast<const LV2_State_Interface*> (
+        lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    if (interface == nullptr)
+        return {};
+    interface->save (
+        lilv_instance_get_handle (instance),
+        [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
+            -> LV2_State_Status
+        {
+            auto* into = static_cast<Store*> (handle);
+            if (key == into->key)
+                into->text = juce::String::fromUTF8 (
+                    static_cast<const char*> (value),
+                    static_cast<int> (strnlen (static_cast<const char*> (value), size)));
+            return LV2_STATE_SUCCESS;
+        },
+        &store,
+        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+        host.list());
+    juce::MemoryBlock state;
+    state.fromBase64Encoding (store.text);
+    return state;
+}
+/** Loads a .vstpreset file into a hosted VST3, as a host's preset browser does. */
+bool loadVst3Preset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        const juce::MemoryBlock& file;
+        bool loaded = false;
+        explicit Visitor (const juce::MemoryBlock& f)
+            : file (f)
+        {
+        }
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (file); }
+    } visitor (file);
+    instance.getExtensions (visitor);
+    return visitor.loaded;
+}
+} // namespace
+
+TEST (PresetHost, everyVst3PresetFileLoadsItsValuesIntoTheVst3)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, KLEV_VST3_PATH);
+    ASSERT_FALSE (found.isEmpty());
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    const juce::File folder{KLEV_VST3_PRESET_DIR};
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset").size(),
+               static_cast<int> (FactoryPresets::all().size()));
+    for (const auto& preset : FactoryPresets::all())
+    {
+        SCOPED_TRACE (preset.name.toStdString());
+        const auto file = folder.getChildFile (preset.category)
+                              .getChildFile (juce::File::createLegalFileName (preset.name) + ".vstpreset");
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data)) << file.getFullPathName();
+        ASSERT_TRUE (loadVst3Preset (*instance, data));
+
+        const auto expected = normalisedValues (preset);
+        // The first parameter of each name: the wrapper's own host-bypass may follow ours.
+        std::set<juce::String> matched;
+        for (auto* parameter : instance->getParameters())
+            if (const auto wanted = expected.find (parameter->getName (100));
+                wanted != expected.end() && matched.insert (wanted->first).second)
+                EXPECT_NEAR (parameter->getValue(), wanted->second, 1.0e-6) << wanted->first;
+        EXPECT_EQ (matched.size(), 8u);
+    }
+}
+
+TEST (PresetHost, lilvListsEveryLv2PresetAndRestoresItIntoTheLv2)
+{
+    auto* world = lilv_world_new();
+    const auto bundlePath = juce::File (KLEV_LV2_PATH).getFullPathName() + "/";
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, bundlePath.toRawUTF8());
+    lilv_world_load_bundle (world, bundleUri);
+    auto* pluginUri = lilv_new_uri (world, JucePlugin_LV2URI);
+    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+    ASSERT_NE (plugin, nullptr);
+
+    Lv2HostFeatures host;
+    auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+    auto* labelProperty = lilv_new_uri (world, LILV_NS_RDFS "label");
+    auto* related = lilv_plugin_get_related (plugin, presetClass);
+    std::map<juce::String, const LilvNode*> byLabel;
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (world, preset);
+        auto* label = lilv_world_get (world, preset, labelProperty, nullptr);
+        byLabel[label != nullptr ? juce::String::fromUTF8 (lilv_node_as_string (label)) : juce::String()] =
+            preset;
+        lilv_node_free (label);
+    }
+    // Exactly the factory presets: no blank entry for the plug-in's unnamed program.
+    EXPECT_EQ (byLabel.size(), FactoryPresets::all().size());
+    EXPECT_EQ (byLabel.count ({}), 0u);
+
+    auto* instance = lilv_plugin_instantiate (plugin, 48000.0, host.list());
+    ASSERT_NE (instance, nullptr);
+    for (const auto& preset : FactoryPresets::all())
+    {
+        SCOPED_TRACE (preset.name.toStdString());
+        const auto found = byLabel.find (preset.name);
+        ASSERT_NE (found, byLabel.end());
+        auto* state = lilv_state_new_from_world (world, host.mapFeature(), found->second);
+        ASSERT_NE (state, nullptr);
+        lilv_state_restore (state, instance, nullptr, nullptr, 0, host.list());
+        lilv_state_free (state);
+
+        const auto values = valuesInState (savedLv2State (instance, host));
+        ASSERT_EQ (values.size(), 8u);
+        for (const auto* id : ParamID::hostOrder)
+            EXPECT_FLOAT_EQ (values.at (id), preset.valueOf (id)) << id;
+    }
+    lilv_instance_free (instance);
+    lilv_nodes_free (related);
+    for (LilvNode* node : std::initializer_list<LilvNode*>{presetClass, labelProperty, pluginUri, bundleUri})
+        lilv_node_free (node);
+    lilv_world_free (world);
+}
