@@ -317,7 +317,6 @@ void PolyphaseOversampler::initProcessing (size_t maxSamplesBeforeOversampling)
         stage->buffer.setSize ((int) numChannels, (int) currentNumSamples, false, false, true);
     }
 
-    delay.prepare ({0.0, (juce::uint32) maxSamplesBeforeOversampling, (juce::uint32) numChannels});
     updateDelayLine();
 
     isReady = true;
@@ -383,5 +382,6 @@ void PolyphaseOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& out
     }
 
     if (shouldUseIntegerLatency && fractionalDelay > 0.0f)
-        delay.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            delay.process (outputBlock.getChannelPointer (ch), numSamples, ch);
 }

@@ -5,10 +5,12 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/ThiranDelay.h"
+
 /** Stereo oversampling by 2^k with JUCE's half-band polyphase IIR stages, computing exactly the
     numbers juce::dsp::Oversampling<float> computes for two channels with filterHalfBandPolyphaseIIR
     (same filter designs, same arithmetic in the same order, same snap to zero at the end of every
-    block, same integer-latency compensation through JUCE's Thiran delay line, same latency).
+    block, same integer-latency compensation as JUCE's Thiran delay line, same latency).
 
     What differs is the schedule. JUCE runs each channel's two allpass chains (the direct and the
     delayed path of the polyphase pair) one sample at a time, one chain after the other. Those are
@@ -54,7 +56,7 @@ private:
     void updateDelayLine();
 
     std::vector<std::unique_ptr<Stage>> stages;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> delay{8};
+    ThiranDelay delay;
     float fractionalDelay = 0.0f;
     bool isReady = false;
     bool shouldUseIntegerLatency = false;
