@@ -56,17 +56,6 @@ add_custom_command(OUTPUT ${klev_icon_files}
     DEPENDS klev-icons "${PROJECT_SOURCE_DIR}/resources/logo.png"
     COMMENT "Application icons from resources/logo.png")
 
-set(klev_man_pages)
-foreach(page klev-render.1 klev-saturation.1)
-    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz"
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/man"
-        COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" "${PROJECT_SOURCE_DIR}/packaging/${page}"
-                "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz"
-        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/${page}"
-        VERBATIM)
-    list(APPEND klev_man_pages "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz")
-endforeach()
-
 # The Debian changelog, from this release's entry in CHANGELOG.md (which must exist).
 file(READ "${PROJECT_SOURCE_DIR}/CHANGELOG.md" klev_changelog)
 if(NOT klev_changelog MATCHES "\n## \\[${PROJECT_VERSION}\\] - ([0-9]+)-([0-9]+)-([0-9]+)\n")
@@ -81,6 +70,18 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz"
             "${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz"
     DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/doc/changelog"
     VERBATIM)
+
+# Manual pages, dated and versioned like the release.
+set(klev_man_pages)
+foreach(page klev-render.1 klev-saturation.1)
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/${page}.in" "${CMAKE_CURRENT_BINARY_DIR}/man/${page}" @ONLY)
+    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz"
+        COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" "${CMAKE_CURRENT_BINARY_DIR}/man/${page}"
+                "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz"
+        DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/man/${page}"
+        VERBATIM)
+    list(APPEND klev_man_pages "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz")
+endforeach()
 
 # The copyright file: this project's and JUCE's notices and the licences.
 include("${CMAKE_CURRENT_LIST_DIR}/Copyright.cmake")

@@ -38,6 +38,15 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no computed dependencies"
 # Unpacked, not installed: the renderer runs from the scratch root.
 root_dir="$scratch/root"
 dpkg-deb -x "$deb" "$root_dir"
+
+# One version everywhere: the plug-ins' metadata and the manual pages carry the project's.
+grep -q "\"Version\": \"$version\"" "$root_dir/usr/lib/vst3/Klev Saturation.vst3/Contents/Resources/moduleinfo.json" \
+  || fail "the VST3's moduleinfo.json has another version"
+grep -q "doap:revision \"$version\"" "$root_dir/usr/lib/lv2/Klev Saturation.lv2/dsp.ttl" \
+  || fail "the LV2's dsp.ttl has another version"
+for page in "$root_dir"/usr/share/man/man1/*.1.gz; do
+  zcat "$page" | head -1 | grep -q "\"Klev Saturation $version\"" || fail "$(basename "$page") has another version"
+done
 render="$root_dir/usr/bin/klev-render"
 [ "$("$render" --version)" = "klev-render $version" ] || fail "klev-render --version says: $("$render" --version)"
 (cd "$scratch" && "$render" -o demo.wav >/dev/null)
