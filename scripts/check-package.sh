@@ -83,8 +83,7 @@ say "lv2_validate: $total errors, all port properties on the $choices choice par
 tar -xzf "$archive" -C "$scratch"
 top="$scratch/klev-saturation-${version}-linux-x86_64"
 (cd "$top" && find . -type f -o -type l | sed 's|^\./|/usr/|' | grep -v '^/usr/install\.sh$' | sort) >"$scratch/tgz.txt"
-diff <(grep -v '^/usr/share/doc/' "$scratch/deb.txt") <(grep -v '^/usr/share/doc/' "$scratch/tgz.txt") \
-  || fail "the archive's files differ from the package's"
+diff "$scratch/deb.txt" "$scratch/tgz.txt" || fail "the archive's files differ from the package's"
 home="$scratch/home"
 mkdir -p "$home"
 HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user >/dev/null

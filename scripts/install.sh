@@ -41,6 +41,21 @@ install_bundle() { # source, destination folder
 
 install_bundle "$artefacts/VST3/Klev Saturation.vst3" "$vst3_dir"
 install_bundle "$artefacts/LV2/Klev Saturation.lv2" "$lv2_dir"
+# Presets, once the project has them: VST3 ones where hosts look for a user's presets, LV2 ones
+# into the bundle (as the package has them).
+if [ -d "$root/presets/vst3" ]; then
+  vst3_presets="$vst3_dir/presets/Tarnwick/Klev Saturation"
+  if [ "$(uname)" = Darwin ]; then
+    vst3_presets="$HOME/Library/Audio/Presets/Tarnwick/Klev Saturation"
+  fi
+  mkdir -p "$vst3_presets"
+  cp -R "$root/presets/vst3/." "$vst3_presets/"
+  echo "installed the VST3 presets -> $vst3_presets/"
+fi
+if [ -d "$root/presets/lv2" ]; then
+  cp -R "$root/presets/lv2/." "$lv2_dir/Klev Saturation.lv2/"
+  echo "installed the LV2 presets -> $lv2_dir/Klev Saturation.lv2/"
+fi
 mkdir -p "$bin_dir"
 install -m 755 "$build_dir/tools/klev-render" "$bin_dir/klev-render"
 echo "installed klev-render -> $bin_dir/"
