@@ -35,13 +35,18 @@ else
   bin="$HOME/.local/bin"; vst3="$HOME/.vst3"; lv2="$HOME/.lv2"; share="$data"
 fi
 
+# VST3 presets: the system-wide folder, or the user's beside the user's plug-ins.
+vst3_presets="$share/vst3/presets"
+[ "$mode" = user ] && vst3_presets="$HOME/.vst3/presets"
+
 vst3_bundle="Klev Saturation.vst3"
 lv2_bundle="Klev Saturation.lv2"
 
 if [ "$action" = uninstall ]; then
   rm -rf "$vst3/$vst3_bundle" "$lv2/$lv2_bundle" "$bin/klev-saturation" "$bin/klev-render" \
     "$share/applications/klev-saturation.desktop" "$share/man/man1/klev-render.1.gz" \
-    "$share/man/man1/klev-saturation.1.gz" "$share/doc/klev-saturation"
+    "$share/man/man1/klev-saturation.1.gz" "$share/doc/klev-saturation" \
+    "$vst3_presets/Tarnwick/Klev Saturation"
   rm -f "$share"/icons/hicolor/*/apps/klev-saturation.png
   echo "removed Klev Saturation ($mode)"
   exit 0
@@ -58,8 +63,6 @@ copy_bundle "$here/lib/vst3/$vst3_bundle" "$vst3"
 copy_bundle "$here/lib/lv2/$lv2_bundle" "$lv2"
 # Presets, when the release has them.
 if [ -d "$here/share/vst3/presets" ]; then
-  vst3_presets="$share/vst3/presets"
-  [ "$mode" = user ] && vst3_presets="$HOME/.vst3/presets"
   mkdir -p "$vst3_presets" && cp -R "$here/share/vst3/presets/." "$vst3_presets/"
   echo "installed the VST3 presets -> $vst3_presets/"
 fi
