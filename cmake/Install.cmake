@@ -28,15 +28,18 @@ install(PROGRAMS "$<TARGET_FILE:KlevSaturation_Standalone>" DESTINATION "${CMAKE
         RENAME ${KLEV_PACKAGE_NAME})
 install(TARGETS klev-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-# install(DIRECTORY) and install(PROGRAMS) never strip; packages ask for stripped binaries.
+# install(DIRECTORY) and install(PROGRAMS) never strip; packages ask for stripped binaries. Every
+# ELF file installed under bin/ and lib/ is stripped, whichever format it belongs to.
 set(klev_strip [[
 if(CMAKE_INSTALL_DO_STRIP)
     set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-    file(GLOB_RECURSE binaries "${root}/lib/vst3/*.so" "${root}/lib/lv2/*.so")
-    list(APPEND binaries "${root}/bin/klev-saturation" "${root}/bin/klev-render")
-    foreach(binary IN LISTS binaries)
-        execute_process(COMMAND "@CMAKE_STRIP@" --strip-unneeded --remove-section=.comment
-                                --remove-section=.note "${binary}" COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/bin/*" "${root}/lib/*")
+    foreach(file IN LISTS files)
+        file(READ "${file}" magic LIMIT 4 HEX)
+        if(magic STREQUAL "7f454c46")
+            execute_process(COMMAND "@CMAKE_STRIP@" --strip-unneeded --remove-section=.comment
+                                    --remove-section=.note "${file}" COMMAND_ERROR_IS_FATAL ANY)
+        endif()
     endforeach()
 endif()
 ]])
