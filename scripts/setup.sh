@@ -24,6 +24,8 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev
   ladspa-sdk xvfb xauth
+  # the package and its checks: dependency scan, lintian, desktop-file-validate, lv2_validate
+  file lintian desktop-file-utils sordi lv2-dev
 )
 
 cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"

@@ -86,6 +86,18 @@ TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
     EXPECT_FALSE ((temp / "dir").exists());
 }
 
+TEST (RenderTool, versionIsTheProjectsAndRendersNothing)
+{
+    TempFolder temp;
+    for (const auto* flag : {"--version", "-V"})
+    {
+        const auto run = runRenderer ({flag, "-o", temp.path ("demo.wav")});
+        EXPECT_EQ (run.exitCode, 0) << flag;
+        EXPECT_EQ (run.output, juce::String ("klev-render " KLEV_PROJECT_VERSION "\n")) << flag;
+    }
+    EXPECT_FALSE ((temp / "demo.wav").exists());
+}
+
 TEST (RenderTool, helpDescribesFormatsBatchesStateAndDither)
 {
     const auto run = runRenderer ({"--help"});

@@ -74,8 +74,16 @@ juce::String lv2PresetsTtl (const std::vector<FactoryPresets::Preset>& presets)
     juce::String ttl;
     ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
            "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
            "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+           "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n"
+           "\n"
+        << "<" << stateKey << ">\n"
+        << "\ta rdf:Property ;\n"
+           "\trdfs:label \"state\" ;\n"
+           "\trdfs:comment \"The plug-in's whole saved state, as its LV2 state interface stores and restores it.\" ;\n"
+           "\trdfs:range xsd:string .\n";
     for (const auto& preset : presets)
     {
         ttl << "\n<" << lv2PresetUri (preset) << ">\n"

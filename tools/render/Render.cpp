@@ -126,6 +126,12 @@ int main (int argc, char* argv[])
     std::vector<RenderJob> jobs;
     if (const auto error = parseRenderOptions (args, options))
         return fail (*error + "\n\n" + renderUsage(), 2);
+    if (options.showVersion)
+    {
+        // The plug-in's own version string: both come from the one project version.
+        std::printf ("klev-render %s\n", JucePlugin_VersionString);
+        return 0;
+    }
     if (options.showHelp)
     {
         std::printf ("%s", renderUsage().toRawUTF8());

@@ -90,6 +90,7 @@ juce::String renderUsage()
            "  -j, --jobs N          files rendered at once (default: one per core)\n"
            "  --block N             samples per processing block, 1 to 16384 [512]\n"
            "  -h, --help            this text\n"
+           "  -V, --version         the version of klev-render and the plug-in it runs\n"
            "\n"
            "A damaged file whose header claims more audio than it holds is rendered as far as it goes,\n"
            "with a warning; FLAC frames the decoder cannot read come out as silence, with a warning.\n"
@@ -134,6 +135,11 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         if (arg == "--list-presets")
         {
             options.listPresets = true;
+            continue;
+        }
+        if (isAny ({"-V", "--version"}))
+        {
+            options.showVersion = true;
             continue;
         }
         if (! isAny ({"-o",

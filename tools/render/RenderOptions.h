@@ -22,6 +22,7 @@ struct RenderOptions
     int jobs = 0;                                  // 0: one per core
     std::map<juce::String, juce::String> settings; // parameter ID -> value or choice name, as typed
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 /** Parses the arguments (without the program name). Returns an error message on bad input. */

@@ -1,0 +1,63 @@
+# Writes the package's copyright file (machine-readable Debian format) to ${out}: this project's
+# notice, JUCE's, and those of the parts of JUCE compiled into the binaries, copied from the
+# copyright file of the JUCE source tree the build uses, with the licence texts.
+function(klev_write_copyright out)
+    set(juce_copyright_file "${KLEV_JUCE_DIR}/debian/copyright")
+    if(NOT EXISTS "${juce_copyright_file}")
+        message(FATAL_ERROR "no ${juce_copyright_file}: the package's copyright file is made from it")
+    endif()
+    file(READ "${juce_copyright_file}" juce)
+    string(APPEND juce "\n\n")
+
+    if(NOT juce MATCHES "\nFiles: \\*\nCopyright: ([^\n]+)\n")
+        message(FATAL_ERROR "JUCE's copyright file has no \"Files: *\" stanza")
+    endif()
+    set(JUCE_COPYRIGHT "${CMAKE_MATCH_1}")
+    file(STRINGS "${KLEV_JUCE_DIR}/debian/changelog" juce_head LIMIT_COUNT 1)
+    string(REGEX REPLACE "^juce \\(([^)]+)\\).*" "\\1" JUCE_VERSION "${juce_head}")
+
+    # The bundled code that ends up in the binaries: plug-in SDKs (wrapping and hosting), text shaping.
+    set(JUCE_STANZAS "")
+    set(licenses "")
+    foreach(files "modules/juce_audio_processors/format_types/VST3_SDK/\\*"
+                  "modules/juce_audio_processors/format_types/VST3_SDK/base/\\*"
+                  "modules/juce_audio_processors/format_types/LV2_SDK/\\*/\\*"
+                  "modules/juce_audio_processors/format_types/LV2_SDK/lv2/\\*"
+                  "modules/juce_graphics/fonts/harfbuzz/\\*"
+                  "modules/juce_graphics/unicode/sheenbidi/\\*")
+        if(NOT juce MATCHES "\n(Files: ${files}\n[^\n]+(\n[^\n]+)*)\n\n")
+            message(FATAL_ERROR "JUCE's copyright file has no stanza for ${files}")
+        endif()
+        set(stanza "${CMAKE_MATCH_1}")
+        string(REPLACE "Files: modules/" "Files: .deps/juce/modules/" stanza "${stanza}")
+        string(APPEND JUCE_STANZAS "${stanza}\n\n")
+        string(REGEX MATCH "\nLicense: ([^\n]+)" _ "${stanza}")
+        list(APPEND licenses "${CMAKE_MATCH_1}")
+    endforeach()
+    list(REMOVE_DUPLICATES licenses)
+
+    set(JUCE_LICENSES "")
+    foreach(license IN LISTS licenses)
+        string(REGEX REPLACE "([][+*.^$()|?\\\\])" "\\\\\\1" pattern "${license}")
+        if(NOT juce MATCHES "\n(License: ${pattern}\n [^\n]*(\n [^\n]*)*)\n")
+            message(FATAL_ERROR "JUCE's copyright file has no text for the licence ${license}")
+        endif()
+        set(text "${CMAKE_MATCH_1}")
+        if(EXISTS "/usr/share/common-licenses/${license}" AND NOT text MATCHES "common-licenses")
+            string(APPEND text "\n .\n On Debian systems, the complete text of this licence is in\n"
+                               " /usr/share/common-licenses/${license}.")
+        endif()
+        string(APPEND JUCE_LICENSES "\n${text}\n")
+    endforeach()
+
+    # The AGPL's text, as a copyright file's paragraph: every line indented, blank lines as " .".
+    file(READ "${PROJECT_SOURCE_DIR}/LICENSE" AGPL_TEXT)
+    string(STRIP "${AGPL_TEXT}" AGPL_TEXT)
+    string(REGEX REPLACE "[ \t]+\n" "\n" AGPL_TEXT "${AGPL_TEXT}")
+    while(AGPL_TEXT MATCHES "\n\n")
+        string(REPLACE "\n\n" "\n.\n" AGPL_TEXT "${AGPL_TEXT}")
+    endwhile()
+    string(REPLACE "\n" "\n " AGPL_TEXT " ${AGPL_TEXT}")
+
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${out}" @ONLY)
+endfunction()

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the Debian package and the release archive from an existing build and checks them without
+# installing anything on the machine: the package's file list against packaging/files.txt, the
+# unpacked renderer (its version, a render of the demo), the desktop entry, lintian, lv2_validate
+# on the LV2 bundle, the archive's installer and scripts/install.sh into scratch homes. Part of the
+# test command.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${KLEV_BUILD_DIR:-$root/build}"
+scratch="$(mktemp -d /tmp/klev-package.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+
+say() { printf '[package] %s\n' "$*"; }
+fail() { printf '[package] FAILED: %s\n' "$*" >&2; exit 1; }
+
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build_dir/CMakeCache.txt"
+deb="$build_dir/packages/klev-saturation_${version}_amd64.deb"
+archive="$build_dir/packages/klev-saturation-${version}-linux-x86_64.tar.gz"
+rm -f "$deb" "$archive"
+cmake --build "$build_dir" --target package >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack"; }
+[ -f "$deb" ] && [ -f "$archive" ] || fail "cpack wrote no $(basename "$deb") or $(basename "$archive")"
+say "built $(basename "$deb") and $(basename "$archive")"
+
+# The files, as installed paths: the list, plus one VST3 preset file for each factory preset the
+# build made (the host tests check those against the preset data).
+expected="$scratch/expected.txt"
+{
+  sed 's/#.*//; /^[[:space:]]*$/d' "$root/packaging/files.txt"
+  (cd "$build_dir/presets/vst3" && find . -type f -name '*.vstpreset' | sed 's|^\.|/usr/share/vst3/presets/Tarnwick/Klev Saturation|')
+} | sort >"$expected"
+[ "$(grep -c '\.vstpreset$' "$expected")" -ge 16 ] || fail "fewer than 16 VST3 factory presets in $build_dir/presets/vst3"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort >"$scratch/deb.txt"
+missing="$(comm -23 "$expected" "$scratch/deb.txt")"
+extra="$(comm -13 "$expected" "$scratch/deb.txt")"
+[ -z "$missing" ] || fail "missing from the package:"$'\n'"$missing"
+[ -z "$extra" ] || fail "not in packaging/files.txt:"$'\n'"$extra"
+say "file list: $(wc -l <"$scratch/deb.txt") files as listed"
+dpkg-deb -f "$deb" Package Version Architecture Depends | sed 's/^/[package]   /'
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no computed dependencies"
+
+# Unpacked, not installed: the renderer runs from the scratch root.
+root_dir="$scratch/root"
+dpkg-deb -x "$deb" "$root_dir"
+
+# One version everywhere: the plug-ins' metadata and the manual pages carry the project's.
+grep -q "\"Version\": \"$version\"" "$root_dir/usr/lib/vst3/Klev Saturation.vst3/Contents/Resources/moduleinfo.json" \
+  || fail "the VST3's moduleinfo.json has another version"
+grep -q "doap:revision \"$version\"" "$root_dir/usr/lib/lv2/Klev Saturation.lv2/dsp.ttl" \
+  || fail "the LV2's dsp.ttl has another version"
+for page in "$root_dir"/usr/share/man/man1/*.1.gz; do
+  zcat "$page" | head -1 | grep -q "\"Klev Saturation $version\"" || fail "$(basename "$page") has another version"
+done
+render="$root_dir/usr/bin/klev-render"
+[ "$("$render" --version)" = "klev-render $version" ] || fail "klev-render --version says: $("$render" --version)"
+(cd "$scratch" && "$render" -o demo.wav >/dev/null)
+[ "$(head -c 4 "$scratch/demo.wav")" = RIFF ] && [ "$(stat -c %s "$scratch/demo.wav")" -gt 100000 ] \
+  || fail "the unpacked renderer wrote no demo"
+say "unpacked klev-render $version rendered the demo ($(stat -c %s "$scratch/demo.wav") bytes)"
+
+desktop-file-validate "$root_dir/usr/share/applications/klev-saturation.desktop" || fail "desktop-file-validate"
+say "desktop-file-validate: passed"
+
+# lintian: no errors; the warnings are printed (README's packaging notes say why each is there).
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$scratch/lintian.txt" | sed 's/^/[package]   /' \
+  || fail "lintian reports errors"
+say "lintian: no errors, $(grep -c '^W:' "$scratch/lintian.txt" || true) warnings"
+
+# lv2_validate: every error but the parameters' port properties (see FixLv2Metadata.cmake).
+# lv2_validate splits paths with spaces, as the bundle's has: it runs inside the bundle on plain names.
+bundle="$root_dir/usr/lib/lv2/Klev Saturation.lv2"
+(cd "$bundle" && lv2_validate ./*.ttl) >"$scratch/lv2.txt" 2>&1 || true
+grep -v '^Skipping file' "$scratch/lv2.txt" >"$scratch/lv2-errors.txt" || true
+total="$(sed -n 's/^Found \([0-9]*\) errors.*/\1/p' "$scratch/lv2-errors.txt")"
+[ -n "$total" ] || { cat "$scratch/lv2.txt"; fail "lv2_validate said nothing"; }
+known="$(grep -A2 '^error: Subject not in domain <http://lv2plug.in/ns/lv2core#Port>' "$scratch/lv2-errors.txt" \
+  | grep -c 'lv2core#portProperty$' || true)"
+# One for each choice parameter, which also shows that the bundle's files were read.
+choices="$(grep -c 'lv2:portProperty lv2:enumeration' "$bundle/dsp.ttl" || true)"
+if [ "$total" -ne "$known" ] || [ "$known" -ne "$choices" ]; then
+  cat "$scratch/lv2-errors.txt"
+  fail "lv2_validate: $total errors, $known of them port properties on the $choices choice parameters"
+fi
+say "lv2_validate: $total errors, all port properties on the $choices choice parameters (JUCE's generator)"
+
+# The archive: the same files under one folder, and its installer, per user into a scratch home.
+tar -xzf "$archive" -C "$scratch"
+top="$scratch/klev-saturation-${version}-linux-x86_64"
+(cd "$top" && find . -type f -o -type l | sed 's|^\./|/usr/|' | grep -v '^/usr/install\.sh$' | sort) >"$scratch/tgz.txt"
+diff "$scratch/deb.txt" "$scratch/tgz.txt" || fail "the archive's files differ from the package's"
+home="$scratch/home"
+mkdir -p "$home"
+HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user >/dev/null
+for f in .local/bin/klev-render .local/bin/klev-saturation ".vst3/Klev Saturation.vst3" ".lv2/Klev Saturation.lv2" \
+  .local/share/applications/klev-saturation.desktop .local/share/icons/hicolor/48x48/apps/klev-saturation.png; do
+  [ -e "$home/$f" ] || fail "the archive's install.sh --user did not install ~/$f"
+done
+desktop-file-validate "$home/.local/share/applications/klev-saturation.desktop" || fail "installed desktop entry"
+[ "$("$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "installed klev-render"
+HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall >/dev/null
+[ -z "$(find "$home" -type f)" ] || fail "install.sh --uninstall left: $(find "$home" -type f)"
+say "archive: same files; install.sh --user installs and uninstalls"
+
+# The per-user install from the build tree, into another scratch home.
+home="$scratch/home-build"
+mkdir -p "$home"
+HOME="$home" XDG_DATA_HOME="" bash "$root/scripts/install.sh" >/dev/null
+entry="$home/.local/share/applications/klev-saturation.desktop"
+desktop-file-validate "$entry" || fail "scripts/install.sh's desktop entry"
+[ "$(sed -n 's/^Exec="\(.*\)"$/\1/p' "$entry")" = "$home/.local/bin/klev-saturation" ] \
+  && [ -x "$home/.local/bin/klev-saturation" ] || fail "scripts/install.sh: the menu entry starts no installed app"
+[ -f "$home/.local/share/icons/hicolor/256x256/apps/klev-saturation.png" ] || fail "scripts/install.sh: no icon"
+[ "$("$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "scripts/install.sh: klev-render"
+say "scripts/install.sh: renderer, app, menu entry and icons in a scratch home"
+say "passed"
