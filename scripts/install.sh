@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built plug-ins for the current user where hosts look for them, building first if
-# needed: VST3 to ~/.vst3, LV2 to ~/.lv2 and the standalone app to ~/.local/bin on Linux; VST3,
-# Audio Unit and the app to ~/Library/Audio/Plug-Ins and ~/Applications on macOS.
-# Set PREFIX_VST3, PREFIX_LV2, PREFIX_AU or PREFIX_APP to install elsewhere.
+# needed: VST3 to ~/.vst3, LV2 to ~/.lv2, CLAP (when built) to ~/.clap and the standalone app to
+# ~/.local/bin on Linux; VST3, Audio Unit, CLAP and the app to ~/Library/Audio/Plug-Ins and
+# ~/Applications on macOS.
+# Set PREFIX_VST3, PREFIX_LV2, PREFIX_CLAP, PREFIX_AU or PREFIX_APP to install elsewhere.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -16,11 +17,13 @@ if [ "$(uname)" = Darwin ]; then
   vst3_dir="${PREFIX_VST3:-$HOME/Library/Audio/Plug-Ins/VST3}"
   au_dir="${PREFIX_AU:-$HOME/Library/Audio/Plug-Ins/Components}"
   lv2_dir="${PREFIX_LV2:-$HOME/Library/Audio/Plug-Ins/LV2}"
+  clap_dir="${PREFIX_CLAP:-$HOME/Library/Audio/Plug-Ins/CLAP}"
   app_dir="${PREFIX_APP:-$HOME/Applications}"
 else
   vst3_dir="${PREFIX_VST3:-$HOME/.vst3}"
   au_dir=""
   lv2_dir="${PREFIX_LV2:-$HOME/.lv2}"
+  clap_dir="${PREFIX_CLAP:-$HOME/.clap}"
   app_dir="${PREFIX_APP:-$HOME/.local/bin}"
 fi
 
@@ -35,6 +38,7 @@ install_bundle() { # source, destination folder
 
 install_bundle "$artefacts/VST3/Klev Saturation.vst3" "$vst3_dir"
 install_bundle "$artefacts/LV2/Klev Saturation.lv2" "$lv2_dir"
+install_bundle "$artefacts/CLAP/Klev Saturation.clap" "$clap_dir"
 if [ -n "$au_dir" ]; then
   install_bundle "$artefacts/AU/Klev Saturation.component" "$au_dir"
   install_bundle "$artefacts/Standalone/Klev Saturation.app" "$app_dir"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test command: set up, build everything, run every test, then the plug-in validator
-# (pluginval, when its source or binary can be found; see scripts/pluginval.sh).
+# The test command: set up, build everything, run every test, then the plug-in validators
+# (pluginval and clap-info, when their source or binary can be found; see scripts/pluginval.sh
+# and scripts/clap-info.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -8,3 +9,4 @@ build_dir="${KLEV_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
 bash "$root/scripts/pluginval.sh"
+bash "$root/scripts/clap-info.sh"
