@@ -1,10 +1,11 @@
 # The CLAP format, through clap-juce-extensions (MIT), until JUCE builds CLAP itself.
 #
 # Its source comes from, first found wins: the cache variable or environment variable
-# KLEV_CLAP_SRC (the pinned archive, or an unpacked tree at the pinned commits), or
+# KLEV_CLAP_SRC (the pinned archive, or a checkout at the pinned commits with its submodules), or
 # ../shared/tools/clap-juce-extensions-src.tar.gz beside the clone. An archive must match the
-# pinned SHA-256; it is unpacked into the build folder and patched there (cmake/clap/*.patch).
-# Without any of them the build goes on without CLAP.
+# pinned SHA-256. Either is unpacked or copied into the build folder and patched there
+# (cmake/clap/*.patch); the source itself is never touched. Without any of them the build goes on
+# without CLAP.
 #
 # Sets KLEV_CLAP_BUILT (ON or OFF) and, when ON, the target KlevSaturation_CLAP.
 
@@ -23,15 +24,20 @@ function(klev_find_clap_source out)
     set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# Unpacks and patches the archive once per build folder; a stamp names the archive and patches used.
-function(klev_unpack_clap_source archive out)
-    file(SHA256 "${archive}" actual)
-    if(NOT actual STREQUAL KLEV_CLAP_ARCHIVE_SHA256)
-        message(FATAL_ERROR "CLAP: ${archive} has SHA-256 ${actual}, expected ${KLEV_CLAP_ARCHIVE_SHA256}")
+# Unpacks the archive (or copies the tree) into the build folder and patches it there, once per
+# build folder: a stamp names the source and the patches used.
+function(klev_prepare_clap_source source out)
+    if(IS_DIRECTORY "${source}")
+        set(stamp_text "tree ${source}")
+    else()
+        file(SHA256 "${source}" actual)
+        if(NOT actual STREQUAL KLEV_CLAP_ARCHIVE_SHA256)
+            message(FATAL_ERROR "CLAP: ${source} has SHA-256 ${actual}, expected ${KLEV_CLAP_ARCHIVE_SHA256}")
+        endif()
+        set(stamp_text "archive ${actual}")
     endif()
     file(GLOB patches "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
     list(SORT patches)
-    set(stamp_text "${actual}")
     foreach(patch IN LISTS patches)
         file(SHA256 "${patch}" patch_hash)
         string(APPEND stamp_text " ${patch_hash}")
@@ -50,13 +56,17 @@ function(klev_unpack_clap_source archive out)
 
     find_program(KLEV_PATCH_PROGRAM patch REQUIRED)
     file(REMOVE_RECURSE "${root}")
-    file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${root}")
+    if(IS_DIRECTORY "${source}")
+        file(COPY "${source}/" DESTINATION "${tree}" PATTERN ".git" EXCLUDE)
+    else()
+        file(ARCHIVE_EXTRACT INPUT "${source}" DESTINATION "${root}")
+    endif()
     foreach(patch IN LISTS patches)
         execute_process(COMMAND "${KLEV_PATCH_PROGRAM}" -p1 --forward --silent -i "${patch}"
                         WORKING_DIRECTORY "${tree}"
                         RESULT_VARIABLE result)
         if(NOT result EQUAL 0)
-            message(FATAL_ERROR "CLAP: ${patch} does not apply to ${archive}")
+            message(FATAL_ERROR "CLAP: ${patch} does not apply to ${source}")
         endif()
     endforeach()
     file(WRITE "${stamp}" "${stamp_text}")
@@ -69,16 +79,15 @@ if(klev_clap_source STREQUAL "")
     return()
 endif()
 
-if(IS_DIRECTORY "${klev_clap_source}")
-    set(klev_clap_tree "${klev_clap_source}")
-else()
-    klev_unpack_clap_source("${klev_clap_source}" klev_clap_tree)
-endif()
+klev_prepare_clap_source("${klev_clap_source}" klev_clap_tree)
 
 add_subdirectory("${klev_clap_tree}" "${CMAKE_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
 
-# Hosts see JUCE's real ranges (drive 0..36, type 0..3), so automation reads in dB and %, and the
-# wrapper applies parameter events at the start of each host block, as VST3 and LV2 do here.
+# Hosts see JUCE's real ranges (drive 0..36, type 0..3), so automation reads in dB and %.
+# Parameter events apply at the start of each host block, as JUCE's VST3 and LV2 wrappers apply
+# them: the engine reads parameters once per block and glides drive and mix over 50 ms, so
+# splitting blocks at events would move a glide's start by less than a block for its cost
+# (bench/EngineBench.cpp, splitBlock; figures in the README).
 clap_juce_extensions_plugin(TARGET KlevSaturation
     CLAP_ID "com.tarnwick.klevsaturation"
     CLAP_FEATURES audio-effect distortion stereo mixing
