@@ -55,7 +55,8 @@ Bundle::Bundle (const std::string& path)
         return;
     }
     entry = static_cast<const clap_plugin_entry*> (dlsym (library, "clap_entry"));
-    if (entry == nullptr || ! clap_version_is_compatible (entry->clap_version) || ! entry->init (path.c_str()))
+    if (entry == nullptr || ! clap_version_is_compatible (entry->clap_version)
+        || ! entry->init (path.c_str()))
     {
         error = "no usable clap_entry in " + path;
         entry = nullptr;
@@ -81,10 +82,21 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
     host.vendor = "Tarnwick";
     host.url = "";
     host.version = "1.0";
-    host.get_extension = [] (const clap_host*, const char*) -> const void* { return nullptr; };
+    host.get_extension = [] (const clap_host* h, const char* id) -> const void*
+    {
+        auto& self = instanceOf (h);
+        if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
+            return &self.threadCheck;
+        if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
+            return &self.hostLatency;
+        return nullptr;
+    };
     host.request_restart = [] (const clap_host* h) { instanceOf (h).restartRequested = true; };
     host.request_process = [] (const clap_host*) {};
-    host.request_callback = [] (const clap_host*) {};
+    host.request_callback = [] (const clap_host* h) { instanceOf (h).callbackRequested = true; };
+    threadCheck.is_main_thread = [] (const clap_host* h) { return ! instanceOf (h).inAudioThread; };
+    threadCheck.is_audio_thread = [] (const clap_host* h) { return instanceOf (h).inAudioThread; };
+    hostLatency.changed = [] (const clap_host* h) { ++instanceOf (h).latencyChanges; };
 
     if (! bundle.isLoaded())
         return;
@@ -110,13 +122,25 @@ bool Instance::activate (double sampleRate, uint32_t maxBlockSize)
 {
     deactivate();
     active = plugin->activate (plugin, sampleRate, 1, maxBlockSize);
+    runMainThreadCallback();
     return active;
+}
+
+void Instance::runMainThreadCallback()
+{
+    if (callbackRequested)
+        plugin->on_main_thread (plugin);
+    callbackRequested = false;
 }
 
 void Instance::deactivate()
 {
     if (processing)
+    {
+        inAudioThread = true;
         plugin->stop_processing (plugin);
+        inAudioThread = false;
+    }
     processing = false;
     if (active)
         plugin->deactivate (plugin);
@@ -202,11 +226,17 @@ void Instance::flush (const std::vector<ParamChange>& changes)
     params->flush (plugin, &in, &out);
 }
 
-clap_process_status
-    Instance::process (float* left, float* right, uint32_t numSamples, const std::vector<ParamChange>& changes)
+clap_process_status Instance::process (float* left,
+                                       float* right,
+                                       uint32_t numSamples,
+                                       const std::vector<ParamChange>& changes)
 {
     if (! processing)
+    {
+        inAudioThread = true;
         processing = plugin->start_processing (plugin);
+        inAudioThread = false;
+    }
 
     const auto events = toEvents (changes);
     InputEvents context{&events};
@@ -230,7 +260,11 @@ clap_process_status
     process.in_events = &in;
     process.out_events = &out;
     steadyTime += numSamples;
-    return plugin->process (plugin, &process);
+    inAudioThread = true;
+    const auto status = plugin->process (plugin, &process);
+    inAudioThread = false;
+    runMainThreadCallback();
+    return status;
 }
 
 std::vector<uint8_t> Instance::saveState() const
@@ -263,15 +297,16 @@ bool Instance::loadState (const std::vector<uint8_t>& bytes)
         const std::vector<uint8_t>* bytes;
         size_t position;
     } reader{&bytes, 0};
-    clap_istream stream{&reader,
-                        [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
-                        {
-                            auto& r = *static_cast<Reader*> (s->ctx);
-                            const auto n = std::min<size_t> ({(size_t) size, r.bytes->size() - r.position, 7});
-                            std::memcpy (buffer, r.bytes->data() + r.position, n);
-                            r.position += n;
-                            return (int64_t) n;
-                        }};
+    clap_istream stream{
+        &reader,
+        [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto& r = *static_cast<Reader*> (s->ctx);
+            const auto n = std::min<size_t> ({(size_t) size, r.bytes->size() - r.position, 7});
+            std::memcpy (buffer, r.bytes->data() + r.position, n);
+            r.position += n;
+            return (int64_t) n;
+        }};
     return state->load (plugin, &stream);
 }
 } // namespace clap_test_host

@@ -9,7 +9,8 @@
 
 /** A minimal CLAP host for tests: loads a bundle through the CLAP C API alone, creates one
     instance, activates it, sends parameter values as CLAP events and runs stereo blocks. Everything
-    runs on the calling thread, which stands in for both the main and the audio thread. */
+    runs on the calling thread, which stands in for the main thread and, inside process, for the
+    audio thread. */
 namespace clap_test_host
 {
 /** The loaded bundle: its entry, initialised once, and its plug-in factory. */
@@ -65,7 +66,8 @@ public:
     void flush (const std::vector<ParamChange>& changes);
 
     /** Runs one block in place on two channels, with the changes as input events. */
-    clap_process_status process (float* left, float* right, uint32_t numSamples, const std::vector<ParamChange>& changes);
+    clap_process_status
+        process (float* left, float* right, uint32_t numSamples, const std::vector<ParamChange>& changes);
 
     std::vector<uint8_t> saveState() const;
     bool loadState (const std::vector<uint8_t>& state);
@@ -73,13 +75,21 @@ public:
     /** The plug-in's own extension, or nullptr. */
     const void* extension (const char* id) const;
 
-    /** Set when the plug-in asked the host to restart it (e.g. for a new latency). */
+    /** What the plug-in told the host: a restart request (e.g. for a new latency, which CLAP lets
+        change only while activating) and latency changes. */
     bool restartRequested = false;
+    int latencyChanges = 0;
 
 private:
     std::vector<clap_event_param_value> toEvents (const std::vector<ParamChange>& changes) const;
 
+    void runMainThreadCallback();
+
     clap_host host{};
+    clap_host_thread_check threadCheck{};
+    clap_host_latency hostLatency{};
+    bool inAudioThread = false; // this host's one thread plays both parts
+    bool callbackRequested = false;
     const clap_plugin* plugin = nullptr;
     const clap_plugin_params* params = nullptr;
     bool active = false;

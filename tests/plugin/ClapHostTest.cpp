@@ -2,8 +2,10 @@
 // processor driven directly in this test: the same settings, blocks and input must give the same
 // samples, bit for bit. The flutter's drift is seeded per instance, so "Tape" runs here with its
 // flutter at 0 (the delay is then exactly its base); other characters ignore the flutter knob.
-#include <array>
-#include <map>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
 
 #include "tests/TestHelpers.h"
 #include "tests/plugin/ClapHost.h"
@@ -51,10 +53,22 @@ struct TimedChange
 /** Touches every parameter, ends on values off the step grid (9.04 dB, 12.4 %) that both must snap
     alike, and keeps the flutter at 0 whenever "Tape" plays. */
 const std::vector<TimedChange> automation{
-    {1500, "drive", 30.0},    {1500, "mix", 70.0},      {3000, "type", 3.0},    {3001, "tone", -40.0},
-    {4500, "autogain", 0.0},  {4500, "out", -6.0},      {6000, "flutter", 0.0}, {6000, "type", 0.0},
-    {7500, "bypass", 1.0},    {9000, "bypass", 0.0},    {9000, "type", 2.0},    {9100, "flutter", 100.0},
-    {10500, "drive", 9.04},   {10500, "tone", 12.4},    {11000, "type", 1.0},   {11000, "autogain", 1.0},
+    {1500, "drive", 30.0},
+    {1500, "mix", 70.0},
+    {3000, "type", 3.0},
+    {3001, "tone", -40.0},
+    {4500, "autogain", 0.0},
+    {4500, "out", -6.0},
+    {6000, "flutter", 0.0},
+    {6000, "type", 0.0},
+    {7500, "bypass", 1.0},
+    {9000, "bypass", 0.0},
+    {9000, "type", 2.0},
+    {9100, "flutter", 100.0},
+    {10500, "drive", 9.04},
+    {10500, "tone", 12.4},
+    {11000, "type", 1.0},
+    {11000, "autogain", 1.0},
 };
 
 /** The settings at the start, sent before activation through params.flush. */
@@ -278,8 +292,10 @@ TEST (ClapHost, aSavedStateIsThePluginsOwnBlockAndRestoresInAFreshInstance)
                       {256},
                       [&] (int start, int n)
                       {
-                          instances[i]->process (
-                              outputs[i].left.data() + start, outputs[i].right.data() + start, (uint32_t) n, {});
+                          instances[i]->process (outputs[i].left.data() + start,
+                                                 outputs[i].right.data() + start,
+                                                 (uint32_t) n,
+                                                 {});
                       });
     }
     expectBitIdentical (outputs[1], outputs[0], "restored instance");
@@ -302,16 +318,29 @@ TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
     instance.flush (toChanges (settings));
 
     const auto input = sine (4096, 997.0, 48000.0, 0.9f);
+    uint32_t previousLatency = 0; // before the first activation
     for (const auto& r : rates)
     {
+        instance.restartRequested = false;
+        const auto changesBefore = instance.latencyChanges;
         ASSERT_TRUE (instance.activate (r.rate, 256));
         EXPECT_EQ (instance.latency(), r.latency) << r.rate << " Hz";
+        // The host hears of a new latency: CLAP lets it change only while activating, so the
+        // plug-in asks for a restart (or announces it while being activated).
+        if (r.latency != previousLatency)
+        {
+            EXPECT_TRUE (instance.restartRequested || instance.latencyChanges > changesBefore)
+                << r.rate << " Hz";
+        }
+        previousLatency = r.latency;
 
         auto output = input;
-        forEachBlock (input.size(),
-                      {256},
-                      [&] (int start, int n)
-                      { instance.process (output.left.data() + start, output.right.data() + start, (uint32_t) n, {}); });
+        forEachBlock (
+            input.size(),
+            {256},
+            [&] (int start, int n) {
+                instance.process (output.left.data() + start, output.right.data() + start, (uint32_t) n, {});
+            });
 
         // Nothing of the previous rate's delay lines or filters may sound: the output is what a
         // processor fresh at this rate gives.
@@ -319,7 +348,9 @@ TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
         for (const auto& s : settings)
             set (fresh, s.id, (float) s.value);
         fresh.prepareToPlay (r.rate, 256);
-        expectBitIdentical (output, process (fresh, input, 256), "at " + std::to_string ((int) r.rate) + " Hz");
+        expectBitIdentical (output,
+                            process (fresh, input, 256),
+                            "at " + std::to_string ((int) r.rate) + " Hz");
         instance.deactivate();
     }
 }

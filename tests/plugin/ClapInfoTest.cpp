@@ -103,7 +103,8 @@ TEST_F (ClapInfo, showsTheEightParametersWithRealRangesAndSteps)
     {
         const auto& want = clap_test_host::pinned[i];
         const auto seen = params["param-info"][(int) i];
-        EXPECT_EQ (seen["id"].toString(), "0x" + juce::String::toHexString ((juce::int64) want.clapId)) << want.id;
+        EXPECT_EQ (seen["id"].toString(), "0x" + juce::String::toHexString ((juce::int64) want.clapId))
+            << want.id;
         EXPECT_EQ (seen["name"].toString(), want.name) << want.id;
         EXPECT_EQ ((double) seen["values"]["min"], want.min) << want.id;
         EXPECT_EQ ((double) seen["values"]["max"], want.max) << want.id;
