@@ -3,6 +3,7 @@
 // (the same filters computing the same numbers, four recursions to a SIMD register).
 // Run: build/bench/klev_bench   (figures go to the README's performance section)
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -95,6 +96,49 @@ void processBlock (benchmark::State& state)
     setRealtimeFactor (state);
 }
 
+/** One 512-sample host block run as pieces of `piece` samples: what splitting blocks at parameter
+    events (sample-accurate automation) would cost. With automation on, the drive moves before every
+    piece, as a host's ramp over the whole range in one second would move it. */
+void splitBlock (benchmark::State& state)
+{
+    const auto piece = static_cast<int> (state.range (0));
+    const auto automated = state.range (1) != 0;
+    SaturationProcessor processor;
+    auto* drive = processor.parameters.getParameter ("drive");
+    auto setPlain = [&] (const char* id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    setPlain ("type", 1.0f);
+    setPlain ("drive", 18.0f);
+    setPlain ("tone", 30.0f);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+    juce::MidiBuffer midi;
+    auto driveDb = 0.0f;
+    const auto driveStep = 36.0f * (float) piece / (float) sampleRate;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        for (int start = 0; start < blockSize; start += piece)
+        {
+            if (automated)
+            {
+                driveDb = std::fmod (driveDb + driveStep, 36.0f);
+                drive->setValueNotifyingHost (drive->convertTo0to1 (driveDb));
+            }
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, piece);
+            processor.processBlock (view, midi);
+        }
+        benchmark::ClobberMemory();
+    }
+    setRealtimeFactor (state);
+}
+
 /** Prints each benchmark's cost relative to both oversamplers at the end (medians when repeated). */
 class RatioReporter final : public benchmark::ConsoleReporter
 {
@@ -131,9 +175,9 @@ public:
             "\ncost relative to the 4x oversamplers (up + down, stereo, %d samples at %g Hz, CPU time):\n",
             blockSize,
             sampleRate);
-        std::printf ("  %-28s %9s   %14s   %16s\n", "", "realtime", "x JUCE's", "x engine's own");
+        std::printf ("  %-34s %9s   %14s   %16s\n", "", "realtime", "x JUCE's", "x engine's own");
         for (const auto& [name, time] : medians)
-            std::printf ("  %-28s %8.0fx   %14.2f   %16.2f\n",
+            std::printf ("  %-34s %8.0fx   %14.2f   %16.2f\n",
                          name.c_str(),
                          blockSeconds / (time * 1.0e-9),
                          time / juceFloor->second,
@@ -150,6 +194,8 @@ BENCHMARK (bareOversampler);
 BENCHMARK (engineOversampler);
 // 0 Tape (flutter 100 %), 1 Tube, 2 Transistor, 3 Fuzz; all at 36 dB drive.
 BENCHMARK (processBlock)->DenseRange (0, 3)->ArgName ("type");
+// 512 samples in pieces of 512 (no splitting), 128, 64, 32 and 16; static or automated drive.
+BENCHMARK (splitBlock)->ArgsProduct ({{512, 128, 64, 32, 16}, {0, 1}})->ArgNames ({"piece", "automated"});
 
 int main (int argc, char** argv)
 {

@@ -10,6 +10,9 @@ install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:KlevSaturation_VST3,JUCE_PLUGI
         DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:KlevSaturation_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
         DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+if(KLEV_CLAP_BUILT AND NOT APPLE) # beside lib/vst3 and lib/lv2, where CLAP hosts scan
+    install(TARGETS KlevSaturation_CLAP LIBRARY DESTINATION lib/clap)
+endif()
 
 # --- Factory presets: the LV2 ones are inside the bundle; the VST3 files go to the system-wide
 # VST3 preset folder ---

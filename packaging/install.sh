@@ -1,12 +1,12 @@
 #!/bin/sh
 # Installs Klev Saturation from this release archive, for every user (as root, into /usr/local)
-# or for the current user only (into ~/.local, ~/.vst3 and ~/.lv2, where hosts look).
+# or for the current user only (into ~/.local, ~/.vst3, ~/.lv2 and ~/.clap, where hosts look).
 #   sh install.sh            system-wide when run as root, else for you
 #   sh install.sh --user     for you, even as root
 #   sh install.sh --system   system-wide (asks for root through sudo when needed)
 #   sh install.sh --uninstall [--user|--system]
 # PREFIX=/opt/klev sh install.sh --system installs the programs under another prefix; plug-ins go
-# where hosts search: /usr/local/lib/{vst3,lv2} (or $PREFIX/lib/... when PREFIX is set).
+# where hosts search: /usr/local/lib/{vst3,lv2,clap} (or $PREFIX/lib/... when PREFIX is set).
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 mode=""
@@ -29,10 +29,10 @@ if [ "$mode" = system ]; then
     exec sudo PREFIX="${PREFIX:-}" sh "$0" "$@" --system
   fi
   prefix="${PREFIX:-/usr/local}"
-  bin="$prefix/bin"; vst3="$prefix/lib/vst3"; lv2="$prefix/lib/lv2"; share="$prefix/share"
+  bin="$prefix/bin"; vst3="$prefix/lib/vst3"; lv2="$prefix/lib/lv2"; clap="$prefix/lib/clap"; share="$prefix/share"
 else
   data="${XDG_DATA_HOME:-$HOME/.local/share}"
-  bin="$HOME/.local/bin"; vst3="$HOME/.vst3"; lv2="$HOME/.lv2"; share="$data"
+  bin="$HOME/.local/bin"; vst3="$HOME/.vst3"; lv2="$HOME/.lv2"; clap="$HOME/.clap"; share="$data"
 fi
 
 # VST3 presets: the system-wide folder, or the user's beside the user's plug-ins.
@@ -41,9 +41,10 @@ vst3_presets="$share/vst3/presets"
 
 vst3_bundle="Klev Saturation.vst3"
 lv2_bundle="Klev Saturation.lv2"
+clap_bundle="Klev Saturation.clap"
 
 if [ "$action" = uninstall ]; then
-  rm -rf "$vst3/$vst3_bundle" "$lv2/$lv2_bundle" "$bin/klev-saturation" "$bin/klev-render" \
+  rm -rf "$vst3/$vst3_bundle" "$lv2/$lv2_bundle" "$clap/$clap_bundle" "$bin/klev-saturation" "$bin/klev-render" \
     "$share/applications/klev-saturation.desktop" "$share/man/man1/klev-render.1.gz" \
     "$share/man/man1/klev-saturation.1.gz" "$share/doc/klev-saturation"
   rm -f "$share"/icons/hicolor/*/apps/klev-saturation.png
@@ -67,6 +68,7 @@ copy_bundle() { # bundle, destination folder
 
 copy_bundle "$here/lib/vst3/$vst3_bundle" "$vst3"
 copy_bundle "$here/lib/lv2/$lv2_bundle" "$lv2"
+[ -e "$here/lib/clap/$clap_bundle" ] && copy_bundle "$here/lib/clap/$clap_bundle" "$clap"
 # Presets, when the release has them.
 if [ -d "$here/share/vst3/presets" ]; then
   mkdir -p "$vst3_presets" && cp -R "$here/share/vst3/presets/." "$vst3_presets/"

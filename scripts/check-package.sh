@@ -25,8 +25,10 @@ say "built $(basename "$deb") and $(basename "$archive")"
 # The files, as installed paths: the list, plus one VST3 preset file for each factory preset the
 # build made (the host tests check those against the preset data).
 expected="$scratch/expected.txt"
+no_clap='^$'
+[ -e "$build_dir/KlevSaturation_artefacts/Release/CLAP/Klev Saturation.clap" ] || no_clap='^/usr/lib/clap/'
 {
-  sed 's/#.*//; /^[[:space:]]*$/d' "$root/packaging/files.txt"
+  sed 's/#.*//; /^[[:space:]]*$/d' "$root/packaging/files.txt" | grep -Ev "$no_clap"
   (cd "$build_dir/presets/vst3" && find . -type f -name '*.vstpreset' | sed 's|^\.|/usr/share/vst3/presets/Tarnwick/Klev Saturation|')
 } | sort >"$expected"
 [ "$(grep -c '\.vstpreset$' "$expected")" -ge 16 ] || fail "fewer than 16 VST3 factory presets in $build_dir/presets/vst3"

@@ -2,12 +2,12 @@
 # Installs the built plug-ins and programs for the current user where hosts and the desktop look
 # for them, building first if needed. On Linux: VST3 to ~/.vst3, LV2 to ~/.lv2, the standalone app
 # as klev-saturation and the renderer as klev-render in ~/.local/bin, the application menu entry and
-# its icons in ~/.local/share. On macOS: VST3, Audio Unit and LV2 in ~/Library/Audio/Plug-Ins, the
-# app in ~/Applications, the renderer in ~/.local/bin. The factory presets come with them: inside
-# the LV2 bundle, and as VST3 preset files in ~/.vst3/presets/Tarnwick/Klev Saturation (macOS:
-# ~/Library/Audio/Presets/Tarnwick/Klev Saturation).
-# Set PREFIX_VST3, PREFIX_LV2, PREFIX_AU, PREFIX_APP (the app), PREFIX_BIN (the renderer),
-# PREFIX_SHARE (menu entry and icons) or PREFIX_VST3_PRESETS to install elsewhere.
+# its icons in ~/.local/share, CLAP (when built) to ~/.clap. On macOS: VST3, Audio Unit, LV2 and
+# CLAP in ~/Library/Audio/Plug-Ins, the app in ~/Applications, the renderer in ~/.local/bin. The
+# factory presets come with them: inside the LV2 bundle, and as VST3 preset files in
+# ~/.vst3/presets/Tarnwick/Klev Saturation (macOS: ~/Library/Audio/Presets/Tarnwick/Klev Saturation).
+# Set PREFIX_VST3, PREFIX_LV2, PREFIX_CLAP, PREFIX_AU, PREFIX_APP (the app), PREFIX_BIN (the
+# renderer), PREFIX_SHARE (menu entry and icons) or PREFIX_VST3_PRESETS to install elsewhere.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -23,12 +23,14 @@ if [ "$(uname)" = Darwin ]; then
   vst3_dir="${PREFIX_VST3:-$HOME/Library/Audio/Plug-Ins/VST3}"
   au_dir="${PREFIX_AU:-$HOME/Library/Audio/Plug-Ins/Components}"
   lv2_dir="${PREFIX_LV2:-$HOME/Library/Audio/Plug-Ins/LV2}"
+  clap_dir="${PREFIX_CLAP:-$HOME/Library/Audio/Plug-Ins/CLAP}"
   app_dir="${PREFIX_APP:-$HOME/Applications}"
   vst3_presets_dir="${PREFIX_VST3_PRESETS:-$HOME/Library/Audio/Presets/Tarnwick/Klev Saturation}"
 else
   vst3_dir="${PREFIX_VST3:-$HOME/.vst3}"
   au_dir=""
   lv2_dir="${PREFIX_LV2:-$HOME/.lv2}"
+  clap_dir="${PREFIX_CLAP:-$HOME/.clap}"
   app_dir="${PREFIX_APP:-$bin_dir}"
   share_dir="${PREFIX_SHARE:-${XDG_DATA_HOME:-$HOME/.local/share}}"
   vst3_presets_dir="${PREFIX_VST3_PRESETS:-$vst3_dir/presets/Tarnwick/Klev Saturation}"
@@ -45,6 +47,7 @@ install_bundle() { # source, destination folder
 
 install_bundle "$artefacts/VST3/Klev Saturation.vst3" "$vst3_dir"
 install_bundle "$artefacts/LV2/Klev Saturation.lv2" "$lv2_dir"
+install_bundle "$artefacts/CLAP/Klev Saturation.clap" "$clap_dir"
 # The factory presets: the LV2 ones are inside the bundle; the VST3 ones go where VST3 hosts look
 # for a user's presets. Only the factory files are replaced: presets the user saved beside them stay.
 if [ -d "$build_dir/presets/vst3" ]; then

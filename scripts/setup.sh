@@ -18,7 +18,7 @@ declare -A JUCE_FILES=(
 )
 
 PACKAGES=(
-  g++ cmake ninja-build pkgconf dpkg-dev ccache
+  g++ cmake ninja-build pkgconf dpkg-dev ccache patch
   libasound2-dev libfreetype-dev libfontconfig-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libsndfile1-dev

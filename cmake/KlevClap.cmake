@@ -1,0 +1,97 @@
+# The CLAP format, through clap-juce-extensions (MIT), until JUCE builds CLAP itself.
+#
+# Its source comes from, first found wins: the cache variable or environment variable
+# KLEV_CLAP_SRC (the pinned archive, or a checkout at the pinned commits with its submodules), or
+# ../shared/tools/clap-juce-extensions-src.tar.gz beside the clone. An archive must match the
+# pinned SHA-256. Either is unpacked or copied into the build folder and patched there
+# (cmake/clap/*.patch); the source itself is never touched. Without any of them the build goes on
+# without CLAP.
+#
+# Sets KLEV_CLAP_BUILT (ON or OFF) and, when ON, the target KlevSaturation_CLAP.
+
+set(KLEV_CLAP_ARCHIVE_SHA256 "f895340563bdd91418be58cbf869d240737aac80cf20857e24b4616fd90e3a9e")
+set(KLEV_CLAP_SRC "$ENV{KLEV_CLAP_SRC}" CACHE PATH "clap-juce-extensions: its source archive or unpacked tree")
+set(KLEV_CLAP_BUILT OFF)
+
+function(klev_find_clap_source out)
+    foreach(candidate "${KLEV_CLAP_SRC}" "${PROJECT_SOURCE_DIR}/../shared/tools/clap-juce-extensions-src.tar.gz")
+        if(NOT candidate STREQUAL "" AND EXISTS "${candidate}")
+            get_filename_component(candidate "${candidate}" ABSOLUTE)
+            set(${out} "${candidate}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# Unpacks the archive (or copies the tree) into the build folder and patches it there, once per
+# build folder: a stamp names the source and the patches used.
+function(klev_prepare_clap_source source out)
+    if(IS_DIRECTORY "${source}")
+        set(stamp_text "tree ${source}")
+    else()
+        file(SHA256 "${source}" actual)
+        if(NOT actual STREQUAL KLEV_CLAP_ARCHIVE_SHA256)
+            message(FATAL_ERROR "CLAP: ${source} has SHA-256 ${actual}, expected ${KLEV_CLAP_ARCHIVE_SHA256}")
+        endif()
+        set(stamp_text "archive ${actual}")
+    endif()
+    file(GLOB patches "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
+    list(SORT patches)
+    foreach(patch IN LISTS patches)
+        file(SHA256 "${patch}" patch_hash)
+        string(APPEND stamp_text " ${patch_hash}")
+    endforeach()
+
+    set(root "${CMAKE_BINARY_DIR}/_deps/clap-juce-extensions")
+    set(tree "${root}/clap-juce-extensions")
+    set(stamp "${root}/.klev-stamp")
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" previous)
+        if(previous STREQUAL stamp_text)
+            set(${out} "${tree}" PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+
+    find_program(KLEV_PATCH_PROGRAM patch REQUIRED)
+    file(REMOVE_RECURSE "${root}")
+    if(IS_DIRECTORY "${source}")
+        file(COPY "${source}/" DESTINATION "${tree}" PATTERN ".git" EXCLUDE)
+    else()
+        file(ARCHIVE_EXTRACT INPUT "${source}" DESTINATION "${root}")
+    endif()
+    foreach(patch IN LISTS patches)
+        execute_process(COMMAND "${KLEV_PATCH_PROGRAM}" -p1 --forward --silent -i "${patch}"
+                        WORKING_DIRECTORY "${tree}"
+                        RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "CLAP: ${patch} does not apply to ${source}")
+        endif()
+    endforeach()
+    file(WRITE "${stamp}" "${stamp_text}")
+    set(${out} "${tree}" PARENT_SCOPE)
+endfunction()
+
+klev_find_clap_source(klev_clap_source)
+if(klev_clap_source STREQUAL "")
+    message(STATUS "CLAP: not built (no clap-juce-extensions source: set KLEV_CLAP_SRC to its archive)")
+    return()
+endif()
+
+klev_prepare_clap_source("${klev_clap_source}" klev_clap_tree)
+
+add_subdirectory("${klev_clap_tree}" "${CMAKE_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
+
+# Hosts see JUCE's real ranges (drive 0..36, type 0..3), so automation reads in dB and %.
+# Parameter events apply at the start of each host block, as JUCE's VST3 and LV2 wrappers apply
+# them: the engine reads parameters once per block and glides drive and mix over 50 ms, so
+# splitting blocks at events would move a glide's start by less than a block for its cost
+# (bench/EngineBench.cpp, splitBlock; figures in the README).
+clap_juce_extensions_plugin(TARGET KlevSaturation
+    CLAP_ID "com.tarnwick.klevsaturation"
+    CLAP_FEATURES audio-effect distortion stereo mixing
+    CLAP_USE_JUCE_PARAMETER_RANGES ALL
+    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0)
+set(KLEV_CLAP_BUILT ON)
+message(STATUS "CLAP: building from ${klev_clap_source}")

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <clap/clap.h>
+
+/** A minimal CLAP host for tests: loads a bundle through the CLAP C API alone, creates one
+    instance, activates it, sends parameter values as CLAP events and runs stereo blocks. Everything
+    runs on the calling thread, which stands in for the main thread and, inside process, for the
+    audio thread. */
+namespace clap_test_host
+{
+/** The loaded bundle: its entry, initialised once, and its plug-in factory. */
+class Bundle
+{
+public:
+    explicit Bundle (const std::string& path);
+    ~Bundle();
+    Bundle (const Bundle&) = delete;
+    Bundle& operator= (const Bundle&) = delete;
+
+    bool isLoaded() const noexcept { return factory != nullptr; }
+    const clap_plugin_factory* getFactory() const noexcept { return factory; }
+    const std::string& getError() const noexcept { return error; }
+
+private:
+    void* library = nullptr;
+    const clap_plugin_entry* entry = nullptr;
+    const clap_plugin_factory* factory = nullptr;
+    std::string error;
+};
+
+/** A parameter change at a sample offset in a block, as a host's automation sends it. */
+struct ParamChange
+{
+    clap_id id;
+    double value; // plain value, in the parameter's own range
+    uint32_t offset = 0;
+};
+
+/** One plug-in instance with its host. */
+class Instance
+{
+public:
+    Instance (const Bundle& bundle, const char* pluginId);
+    ~Instance();
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
+
+    bool isCreated() const noexcept { return plugin != nullptr; }
+
+    bool activate (double sampleRate, uint32_t maxBlockSize);
+    void deactivate();
+    uint32_t latency() const;
+
+    uint32_t parameterCount() const;
+    clap_param_info parameterInfo (uint32_t index) const;
+    double value (clap_id id) const;
+    std::string valueToText (clap_id id, double value) const;
+    double textToValue (clap_id id, const std::string& text) const;
+
+    /** Sets parameters while no block runs (params.flush), e.g. before activation. */
+    void flush (const std::vector<ParamChange>& changes);
+
+    /** Runs one block in place on two channels, with the changes as input events. */
+    clap_process_status
+        process (float* left, float* right, uint32_t numSamples, const std::vector<ParamChange>& changes);
+
+    std::vector<uint8_t> saveState() const;
+    bool loadState (const std::vector<uint8_t>& state);
+
+    /** The plug-in's own extension, or nullptr. */
+    const void* extension (const char* id) const;
+
+    /** What the plug-in told the host: a restart request (e.g. for a new latency, which CLAP lets
+        change only while activating) and latency changes. */
+    bool restartRequested = false;
+    int latencyChanges = 0;
+
+private:
+    std::vector<clap_event_param_value> toEvents (const std::vector<ParamChange>& changes) const;
+
+    void runMainThreadCallback();
+
+    clap_host host{};
+    clap_host_thread_check threadCheck{};
+    clap_host_latency hostLatency{};
+    bool inAudioThread = false; // this host's one thread plays both parts
+    bool callbackRequested = false;
+    const clap_plugin* plugin = nullptr;
+    const clap_plugin_params* params = nullptr;
+    bool active = false;
+    bool processing = false;
+    int64_t steadyTime = 0;
+};
+} // namespace clap_test_host

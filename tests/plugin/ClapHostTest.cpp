@@ -1,0 +1,356 @@
+// Loads the built CLAP through the CLAP C API alone (tests/plugin/ClapHost.h) and holds it to the
+// processor driven directly in this test: the same settings, blocks and input must give the same
+// samples, bit for bit. The flutter's drift is seeded per instance, so "Tape" runs here with its
+// flutter at 0 (the delay is then exactly its base); other characters ignore the flutter knob.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "tests/TestHelpers.h"
+#include "tests/plugin/ClapHost.h"
+#include "tests/plugin/ClapPinnedParameters.h"
+
+using namespace testing_support;
+using clap_test_host::Instance;
+using clap_test_host::ParamChange;
+using clap_test_host::pinned;
+
+namespace
+{
+constexpr const char* pluginId = "com.tarnwick.klevsaturation";
+
+const clap_test_host::Bundle& bundle()
+{
+    static const clap_test_host::Bundle loaded (KLEV_CLAP_PATH);
+    return loaded;
+}
+
+clap_id clapId (const char* id)
+{
+    for (const auto& p : pinned)
+        if (std::string_view (p.id) == id)
+            return p.clapId;
+    throw std::runtime_error (std::string ("no pinned parameter ") + id);
+}
+
+const char* paramIdOf (clap_id id)
+{
+    for (const auto& p : pinned)
+        if (p.clapId == id)
+            return p.id;
+    throw std::runtime_error ("unknown CLAP parameter id");
+}
+
+/** Parameter changes at sample times of the whole signal. */
+struct TimedChange
+{
+    int time;
+    const char* id;
+    double value;
+};
+
+/** Touches every parameter, ends on values off the step grid (9.04 dB, 12.4 %) that both must snap
+    alike, and keeps the flutter at 0 whenever "Tape" plays. */
+const std::vector<TimedChange> automation{
+    {1500, "drive", 30.0},
+    {1500, "mix", 70.0},
+    {3000, "type", 3.0},
+    {3001, "tone", -40.0},
+    {4500, "autogain", 0.0},
+    {4500, "out", -6.0},
+    {6000, "flutter", 0.0},
+    {6000, "type", 0.0},
+    {7500, "bypass", 1.0},
+    {9000, "bypass", 0.0},
+    {9000, "type", 2.0},
+    {9100, "flutter", 100.0},
+    {10500, "drive", 9.04},
+    {10500, "tone", 12.4},
+    {11000, "type", 1.0},
+    {11000, "autogain", 1.0},
+};
+
+/** The settings at the start, sent before activation through params.flush. */
+const std::vector<TimedChange> initial{
+    {0, "type", 1.0}, {0, "drive", 18.0}, {0, "flutter", 60.0}, {0, "tone", 30.0}};
+
+/** The changes falling in [start, start + n), with offsets in that block. */
+std::vector<ParamChange> changesIn (const std::vector<TimedChange>& changes, int start, int n)
+{
+    std::vector<ParamChange> block;
+    for (const auto& c : changes)
+        if (c.time >= start && c.time < start + n)
+            block.push_back ({clapId (c.id), c.value, (uint32_t) (c.time - start)});
+    return block;
+}
+
+/** Cycles through the block sizes over the whole input; calls run (start, n) per block. */
+template <typename Run>
+void forEachBlock (int length, const std::vector<int>& sizes, Run&& run)
+{
+    size_t next = 0;
+    for (int start = 0; start < length;)
+    {
+        const auto n = std::min (sizes[next++ % sizes.size()], length - start);
+        run (start, n);
+        start += n;
+    }
+}
+
+/** The reference: the processor itself, each block's changes applied at its start (where the
+    wrapper applies them), as a host sets parameters. */
+Stereo renderDirect (double rate, int maxBlock, const std::vector<int>& sizes, const Stereo& input)
+{
+    SaturationProcessor processor;
+    for (const auto& c : initial)
+        set (processor, c.id, (float) c.value);
+    processor.prepareToPlay (rate, maxBlock);
+    auto output = input;
+    juce::MidiBuffer midi;
+    forEachBlock (input.size(),
+                  sizes,
+                  [&] (int start, int n)
+                  {
+                      for (const auto& change : changesIn (automation, start, n))
+                          set (processor, paramIdOf (change.id), (float) change.value);
+                      float* channels[] = {output.left.data() + start, output.right.data() + start};
+                      juce::AudioBuffer<float> buffer (channels, 2, n);
+                      processor.processBlock (buffer, midi);
+                  });
+    return output;
+}
+
+Stereo renderClap (Instance& instance, const std::vector<int>& sizes, const Stereo& input)
+{
+    auto output = input;
+    forEachBlock (input.size(),
+                  sizes,
+                  [&] (int start, int n)
+                  {
+                      const auto status = instance.process (output.left.data() + start,
+                                                            output.right.data() + start,
+                                                            (uint32_t) n,
+                                                            changesIn (automation, start, n));
+                      EXPECT_NE (status, CLAP_PROCESS_ERROR);
+                  });
+    return output;
+}
+
+void expectBitIdentical (const Stereo& clap, const Stereo& direct, const std::string& what)
+{
+    ASSERT_EQ (clap.size(), direct.size()) << what;
+    for (int i = 0; i < clap.size(); ++i)
+    {
+        ASSERT_EQ (clap.left[(size_t) i], direct.left[(size_t) i]) << what << ", left sample " << i;
+        ASSERT_EQ (clap.right[(size_t) i], direct.right[(size_t) i]) << what << ", right sample " << i;
+    }
+}
+
+std::vector<ParamChange> toChanges (const std::vector<TimedChange>& changes)
+{
+    return changesIn (changes, 0, std::numeric_limits<int>::max());
+}
+} // namespace
+
+TEST (ClapHost, loadsTheBundleAndCreatesAnInstance)
+{
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().getError();
+    const auto* factory = bundle().getFactory();
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+    EXPECT_STREQ (descriptor->id, pluginId);
+    EXPECT_STREQ (descriptor->name, "Klev Saturation");
+    EXPECT_STREQ (descriptor->vendor, "Tarnwick");
+    std::vector<std::string> features;
+    for (auto* f = descriptor->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back (*f);
+    for (const auto* wanted : {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DISTORTION})
+        EXPECT_NE (std::find (features.begin(), features.end(), wanted), features.end()) << wanted;
+
+    Instance instance (bundle(), pluginId);
+    EXPECT_TRUE (instance.isCreated());
+    Instance unknown (bundle(), "com.tarnwick.no-such-plugin");
+    EXPECT_FALSE (unknown.isCreated());
+}
+
+TEST (ClapHost, parametersKeepTheirIdsRangesAndSteps)
+{
+    Instance instance (bundle(), pluginId);
+    ASSERT_TRUE (instance.isCreated());
+    ASSERT_EQ (instance.parameterCount(), pinned.size());
+    for (uint32_t i = 0; i < pinned.size(); ++i)
+    {
+        const auto& want = pinned[i];
+        const auto info = instance.parameterInfo (i);
+        EXPECT_EQ (info.id, want.clapId) << want.id;
+        EXPECT_STREQ (info.name, want.name) << want.id;
+        EXPECT_EQ (info.min_value, want.min) << want.id;
+        EXPECT_EQ (info.max_value, want.max) << want.id;
+        EXPECT_EQ (info.default_value, want.defaultValue) << want.id;
+        EXPECT_EQ (instance.value (info.id), want.defaultValue) << want.id;
+        EXPECT_TRUE (info.flags & CLAP_PARAM_IS_AUTOMATABLE) << want.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, want.stepped) << want.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_ENUM) != 0, want.stepped) << want.id;
+        EXPECT_FALSE (info.flags & CLAP_PARAM_IS_BYPASS) << want.id << ": the host's bypass is not ours";
+    }
+}
+
+TEST (ClapHost, valuesReadInTheirUnits)
+{
+    Instance instance (bundle(), pluginId);
+    ASSERT_TRUE (instance.isCreated());
+    // Typed text reads back as the number at its start, snapped to the step, or the choice's index.
+    const struct
+    {
+        const char* id;
+        double value;
+        const char* text;
+        double readBack;
+    } cases[] = {
+        {"drive", 18.0, "18.0 dB", 18.0},
+        {"drive", 9.04, "9.0 dB", 9.0},
+        {"out", -3.5, "-3.5 dB", -3.5},
+        {"tone", -100.0, "-100 %", -100.0},
+        {"mix", 100.0, "100 %", 100.0},
+        {"type", 2.0, "Transistor", 2.0},
+        {"bypass", 1.0, "Bypass", 1.0},
+        {"autogain", 0.0, "Off", 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (instance.valueToText (clapId (c.id), c.value), c.text) << c.id << " " << c.value;
+        EXPECT_NEAR (instance.textToValue (clapId (c.id), c.text), c.readBack, 1.0e-6) << c.text;
+    }
+}
+
+TEST (ClapHost, outputIsTheProcessorsOwnAtEveryRateAndBlockSize)
+{
+    const struct
+    {
+        double rate;
+        int maxBlock;
+        std::vector<int> sizes;
+    } cases[] = {
+        {48000.0, 512, {512}},
+        {44100.0, 512, {64, 17, 1, 300, 512}},
+        {96000.0, 1024, {1024, 1000}},
+        {192000.0, 256, {256, 3}},
+    };
+    const auto input = sweep (12000, 48000.0, 0.7f, 0.45);
+    for (const auto& c : cases)
+    {
+        Instance instance (bundle(), pluginId);
+        ASSERT_TRUE (instance.isCreated());
+        instance.flush (toChanges (initial));
+        ASSERT_TRUE (instance.activate (c.rate, (uint32_t) c.maxBlock));
+        const auto clap = renderClap (instance, c.sizes, input);
+        const auto direct = renderDirect (c.rate, c.maxBlock, c.sizes, input);
+        expectBitIdentical (clap, direct, "at " + std::to_string ((int) c.rate) + " Hz");
+        EXPECT_EQ (instance.value (clapId ("drive")), 9.0) << "the last drive change, snapped to its step";
+        EXPECT_EQ (instance.value (clapId ("tone")), 12.0);
+        EXPECT_NE (clap.left, input.left) << "the plug-in did something";
+    }
+}
+
+TEST (ClapHost, aSavedStateIsThePluginsOwnBlockAndRestoresInAFreshInstance)
+{
+    const std::vector<TimedChange> settings{{0, "type", 3.0},
+                                            {0, "drive", 23.4},
+                                            {0, "tone", -12.0},
+                                            {0, "flutter", 40.0},
+                                            {0, "autogain", 0.0},
+                                            {0, "mix", 65.0},
+                                            {0, "out", -3.5}};
+    Instance source (bundle(), pluginId);
+    ASSERT_TRUE (source.isCreated());
+    source.flush (toChanges (settings));
+    const auto saved = source.saveState();
+
+    SaturationProcessor processor;
+    for (const auto& s : settings)
+        set (processor, s.id, (float) s.value);
+    juce::MemoryBlock own;
+    processor.getStateInformation (own);
+    ASSERT_EQ (saved.size(), own.getSize());
+    EXPECT_EQ (std::memcmp (saved.data(), own.getData(), saved.size()), 0);
+
+    Instance target (bundle(), pluginId);
+    ASSERT_TRUE (target.isCreated());
+    ASSERT_TRUE (target.loadState (saved));
+    for (const auto& p : pinned)
+        EXPECT_EQ (target.value (p.clapId), source.value (p.clapId)) << p.id;
+
+    const auto input = noise (6000, 0.5f, 3);
+    Stereo outputs[2];
+    Instance* instances[] = {&source, &target};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (instances[i]->activate (48000.0, 256));
+        outputs[i] = input;
+        forEachBlock (input.size(),
+                      {256},
+                      [&] (int start, int n)
+                      {
+                          instances[i]->process (outputs[i].left.data() + start,
+                                                 outputs[i].right.data() + start,
+                                                 (uint32_t) n,
+                                                 {});
+                      });
+    }
+    expectBitIdentical (outputs[1], outputs[0], "restored instance");
+    processor.prepareToPlay (48000.0, 256);
+    expectBitIdentical (outputs[0], process (processor, input, 256), "the processor itself");
+}
+
+TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
+{
+    // round(1.5 ms x rate) + the oversampler's 6 samples.
+    const struct
+    {
+        double rate;
+        uint32_t latency;
+    } rates[] = {{48000.0, 78}, {96000.0, 150}, {44100.0, 72}, {192000.0, 294}, {22050.0, 39}, {48000.0, 78}};
+
+    Instance instance (bundle(), pluginId);
+    ASSERT_TRUE (instance.isCreated());
+    const std::vector<TimedChange> settings{{0, "type", 1.0}, {0, "drive", 30.0}};
+    instance.flush (toChanges (settings));
+
+    const auto input = sine (4096, 997.0, 48000.0, 0.9f);
+    uint32_t previousLatency = 0; // before the first activation
+    for (const auto& r : rates)
+    {
+        instance.restartRequested = false;
+        const auto changesBefore = instance.latencyChanges;
+        ASSERT_TRUE (instance.activate (r.rate, 256));
+        EXPECT_EQ (instance.latency(), r.latency) << r.rate << " Hz";
+        // The host hears of a new latency: CLAP lets it change only while activating, so the
+        // plug-in asks for a restart (or announces it while being activated).
+        if (r.latency != previousLatency)
+        {
+            EXPECT_TRUE (instance.restartRequested || instance.latencyChanges > changesBefore)
+                << r.rate << " Hz";
+        }
+        previousLatency = r.latency;
+
+        auto output = input;
+        forEachBlock (
+            input.size(),
+            {256},
+            [&] (int start, int n) {
+                instance.process (output.left.data() + start, output.right.data() + start, (uint32_t) n, {});
+            });
+
+        // Nothing of the previous rate's delay lines or filters may sound: the output is what a
+        // processor fresh at this rate gives.
+        SaturationProcessor fresh;
+        for (const auto& s : settings)
+            set (fresh, s.id, (float) s.value);
+        fresh.prepareToPlay (r.rate, 256);
+        expectBitIdentical (output,
+                            process (fresh, input, 256),
+                            "at " + std::to_string ((int) r.rate) + " Hz");
+        instance.deactivate();
+    }
+}
