@@ -2,7 +2,9 @@
 #
 # Its source comes from, first found wins: the cache variable or environment variable
 # KLEV_CLAP_SRC (the pinned archive, or a checkout at the pinned commits with its submodules), or
-# ../shared/tools/clap-juce-extensions-src.tar.gz beside the clone. An archive must match the
+# ../shared/tools/clap-juce-extensions-src.tar.gz beside the clone, or the copy of that archive an
+# earlier build on this machine kept in the cache (~/.cache/klev-saturation, beside JUCE and the
+# validator), so that every clone on the machine builds the CLAP. An archive must match the
 # pinned SHA-256. Either is unpacked or copied into the build folder and patched there
 # (cmake/clap/*.patch); the source itself is never touched. Without any of them the build goes on
 # without CLAP.
@@ -12,9 +14,18 @@
 set(KLEV_CLAP_ARCHIVE_SHA256 "f895340563bdd91418be58cbf869d240737aac80cf20857e24b4616fd90e3a9e")
 set(KLEV_CLAP_SRC "$ENV{KLEV_CLAP_SRC}" CACHE PATH "clap-juce-extensions: its source archive or unpacked tree")
 set(KLEV_CLAP_BUILT OFF)
+if(DEFINED ENV{KLEV_CACHE_DIR})
+    set(klev_clap_cached_archive "$ENV{KLEV_CACHE_DIR}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(klev_clap_cached_archive "$ENV{XDG_CACHE_HOME}/klev-saturation")
+else()
+    set(klev_clap_cached_archive "$ENV{HOME}/.cache/klev-saturation")
+endif()
+string(APPEND klev_clap_cached_archive "/clap-juce-extensions-src.tar.gz")
 
 function(klev_find_clap_source out)
-    foreach(candidate "${KLEV_CLAP_SRC}" "${PROJECT_SOURCE_DIR}/../shared/tools/clap-juce-extensions-src.tar.gz")
+    foreach(candidate "${KLEV_CLAP_SRC}" "${PROJECT_SOURCE_DIR}/../shared/tools/clap-juce-extensions-src.tar.gz"
+                      "${klev_clap_cached_archive}")
         if(NOT candidate STREQUAL "" AND EXISTS "${candidate}")
             get_filename_component(candidate "${candidate}" ABSOLUTE)
             set(${out} "${candidate}" PARENT_SCOPE)
@@ -35,6 +46,9 @@ function(klev_prepare_clap_source source out)
             message(FATAL_ERROR "CLAP: ${source} has SHA-256 ${actual}, expected ${KLEV_CLAP_ARCHIVE_SHA256}")
         endif()
         set(stamp_text "archive ${actual}")
+        if(NOT source STREQUAL klev_clap_cached_archive)
+            configure_file("${source}" "${klev_clap_cached_archive}" COPYONLY)
+        endif()
     endif()
     file(GLOB patches "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
     list(SORT patches)
