@@ -1,5 +1,6 @@
 #include "engine/Flutter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -42,20 +43,33 @@ TapeFlutter::TapeFlutter()
     random.setSeedRandomly();
 }
 
-float TapeFlutter::nextWander() noexcept
+namespace
 {
-    if (wanderCounter < samplesPerDriftTarget - 1)
+/** The transport's state, held in locals for a block: the delays the loops store cannot alias
+    them, so each recursion stays in registers instead of going through memory every sample. */
+struct Transport
+{
+    double wowPhase, flutterPhase;
+    float wander, wanderTarget;
+    int wanderCounter;
+    juce::Random& random;
+
+    float nextWander() noexcept
     {
-        ++wanderCounter;
+        if (wanderCounter < TapeFlutter::samplesPerDriftTarget - 1)
+        {
+            ++wanderCounter;
+        }
+        else
+        {
+            wanderTarget = 2.0f * random.nextFloat() - 1.0f;
+            wanderCounter = 0;
+        }
+        wander += (wanderTarget - wander) * 0.0005f;
+        return wander;
     }
-    else
-    {
-        wanderTarget = 2.0f * random.nextFloat() - 1.0f;
-        wanderCounter = 0;
-    }
-    wander += (wanderTarget - wander) * 0.0005f;
-    return wander;
-}
+};
+} // namespace
 
 void TapeFlutter::computeDelays (
     float* delays, int numSamples, int baseDelaySamples, float flutterAmount, double sampleRate) noexcept
@@ -66,30 +80,37 @@ void TapeFlutter::computeDelays (
     const auto wowIncrement = wowHz / sampleRate;
     const auto flutterIncrement = flutterHz / sampleRate;
     const auto base = static_cast<float> (baseDelaySamples);
+    Transport t{wowPhase, flutterPhase, wander, wanderTarget, wanderCounter, random};
 
     if (flutterAmount <= 0.0f)
     {
         // Depth 0: the delay is exactly the base, but the transport keeps moving.
         for (int i = 0; i < numSamples; ++i)
         {
-            nextWander();
-            wowPhase = advancePhase (wowPhase, wowIncrement);
-            flutterPhase = advancePhase (flutterPhase, flutterIncrement);
-            delays[i] = base;
+            t.nextWander();
+            t.wowPhase = advancePhase (t.wowPhase, wowIncrement);
+            t.flutterPhase = advancePhase (t.flutterPhase, flutterIncrement);
         }
-        return;
+        std::fill_n (delays, std::max (0, numSamples), base);
     }
-
-    Rotor wowSine (wowPhase, wowIncrement), flutterSine (flutterPhase, flutterIncrement);
-
-    for (int i = 0; i < numSamples; ++i)
+    else
     {
-        const auto drift = nextWander();
-        wowPhase = advancePhase (wowPhase, wowIncrement);
-        flutterPhase = advancePhase (flutterPhase, flutterIncrement);
+        Rotor wowSine (t.wowPhase, wowIncrement), flutterSine (t.flutterPhase, flutterIncrement);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto drift = t.nextWander();
+            t.wowPhase = advancePhase (t.wowPhase, wowIncrement);
+            t.flutterPhase = advancePhase (t.flutterPhase, flutterIncrement);
 
-        const auto wow = 0.3f * drift + 0.7f * static_cast<float> (wowSine.next());
-        const auto flut = static_cast<float> (flutterSine.next());
-        delays[i] = (wow * wowDepth + flut * flutterDepth) + base;
+            const auto wow = 0.3f * drift + 0.7f * static_cast<float> (wowSine.next());
+            const auto flut = static_cast<float> (flutterSine.next());
+            delays[i] = (wow * wowDepth + flut * flutterDepth) + base;
+        }
     }
+
+    wowPhase = t.wowPhase;
+    flutterPhase = t.flutterPhase;
+    wander = t.wander;
+    wanderTarget = t.wanderTarget;
+    wanderCounter = t.wanderCounter;
 }

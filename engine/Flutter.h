@@ -28,7 +28,4 @@ public:
     float wander = 0.0f, wanderTarget = 0.0f;
     int wanderCounter = 0;
     juce::Random random;
-
-private:
-    float nextWander() noexcept;
 };

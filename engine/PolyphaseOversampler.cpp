@@ -382,6 +382,5 @@ void PolyphaseOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& out
     }
 
     if (shouldUseIntegerLatency && fractionalDelay > 0.0f)
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            delay.process (outputBlock.getChannelPointer (ch), numSamples, ch);
+        delay.process (outputBlock.getChannelPointer (0), outputBlock.getChannelPointer (1), numSamples);
 }

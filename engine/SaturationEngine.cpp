@@ -63,8 +63,9 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
         std::max (latencySamples, static_cast<int> (std::ceil (baseDelaySamples + wobbleSamples)) + 2);
     const auto ringSize = std::max (minimumRingSize, juce::nextPowerOfTwo (longestDelay + 1));
     ringMask = ringSize - 1;
+    ringReach = longestDelay;
     for (auto& ring : flutterRing)
-        ring.assign (static_cast<size_t> (ringSize), 0.0f);
+        ring.assign (static_cast<size_t> (ringSize) + 1, 0.0f);
     for (auto& ring : dryRing)
         ring.assign (static_cast<size_t> (ringSize), 0.0f);
     postFilters.reset();
@@ -77,8 +78,7 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
 
     setupFilters (settings);
 
-    flutterWritePos = 0;
-    dryWritePos = 0;
+    ringWritePos = 0;
     postFilters.invalidateDesign(); // the first block designs once more
     autoGain.reset();
 
@@ -133,7 +133,7 @@ BlockLevels
     BlockLevels levels;
     const auto flutterAmount = settings.character == Character::tape ? settings.flutterAmount : 0.0f;
     flutter.computeDelays (wetDelays.data(), n, baseDelaySamples, flutterAmount, sampleRate);
-    levels.inputPeak = runDelayLines (ch0, ch1, dry0, dry1, n);
+    levels.inputPeak = runDelayLines (ch0, ch1, dry0, dry1, n, flutterAmount <= 0.0f);
 
     // Drive ramp: linear in gain over 50 ms, followed inside the block at the oversampled rate.
     driveSmoother.setTargetValue (driveGain (settings.driveDb));
@@ -154,40 +154,100 @@ BlockLevels
 }
 
 float SaturationEngine::runDelayLines (
-    float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept
+    float* ch0, float* ch1, float* dry0, float* dry1, int numSamples, bool steadyWetDelay) noexcept
 {
-    auto& dryRing0 = dryRing[0];
-    auto& dryRing1 = dryRing[1];
-    auto& wetRing0 = flutterRing[0];
-    auto& wetRing1 = flutterRing[1];
-    float peak = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
+    // Each sample's reads reach back at most ringReach samples; a stretch no longer than the ring
+    // less that reach can be written before it is read without overwriting anything still needed.
+    // So the work goes in passes over whole stretches (write, dry read, wet read) that the
+    // compiler can vectorise, giving exactly the numbers of one sample at a time.
+    const auto ringSize = ringMask + 1;
+    const auto stretch = ringSize - ringReach;
+    auto peak = 0.0f;
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const auto x0 = finiteOrSilent (ch0[i]);
-        const auto x1 = finiteOrSilent (ch1[i]);
+        const auto n = std::min (stretch, numSamples - start);
+        const auto writeStart = ringWritePos;
+        peak = std::max (peak, writeRings (ch0 + start, ch1 + start, n));
 
-        dryRing0[static_cast<size_t> (dryWritePos)] = x0;
-        dryRing1[static_cast<size_t> (dryWritePos)] = x1;
-        const auto dryRead = static_cast<size_t> ((dryWritePos - latencySamples) & ringMask);
-        dry0[i] = dryRing0[dryRead];
-        dry1[i] = dryRing1[dryRead];
+        // The dry read: the input delayed by the latency, copied in at most two contiguous runs.
+        for (int i = 0; i < n;)
+        {
+            const auto from = (writeStart + i - latencySamples) & ringMask;
+            const auto run = std::min (n - i, ringSize - from);
+            std::copy_n (dryRing[0].data() + from, run, dry0 + start + i);
+            std::copy_n (dryRing[1].data() + from, run, dry1 + start + i);
+            i += run;
+        }
 
-        wetRing0[static_cast<size_t> (flutterWritePos)] = std::clamp (x0, -wetInputLimit, wetInputLimit);
-        wetRing1[static_cast<size_t> (flutterWritePos)] = std::clamp (x1, -wetInputLimit, wetInputLimit);
-        const auto readPos = static_cast<float> (flutterWritePos) - wetDelays[static_cast<size_t> (i)];
-        const auto whole = std::floor (readPos);
-        const auto frac = readPos - whole;
-        const auto k = static_cast<int> (whole);
-        const auto ka = static_cast<size_t> (k & ringMask);
-        const auto kb = static_cast<size_t> ((k + 1) & ringMask);
-        ch0[i] = wetRing0[ka] + frac * (wetRing0[kb] - wetRing0[ka]);
-        ch1[i] = wetRing1[ka] + frac * (wetRing1[kb] - wetRing1[ka]);
+        const auto* wet0 = flutterRing[0].data();
+        const auto* wet1 = flutterRing[1].data();
+        auto* out0 = ch0 + start;
+        auto* out1 = ch1 + start;
+        if (steadyWetDelay)
+        {
+            // Without flutter the read position is a whole number of samples, so its fraction is
+            // exactly 0: the same interpolation, with no per-sample position arithmetic.
+            constexpr auto frac = 0.0f;
+            for (int i = 0; i < n;)
+            {
+                const auto from = (writeStart + i - baseDelaySamples) & ringMask;
+                const auto run = std::min (n - i, ringSize - from);
+                const auto* a0 = wet0 + from;
+                const auto* a1 = wet1 + from;
+                for (int j = 0; j < run; ++j)
+                {
+                    out0[i + j] = a0[j] + frac * (a0[j + 1] - a0[j]);
+                    out1[i + j] = a1[j] + frac * (a1[j + 1] - a1[j]);
+                }
+                i += run;
+            }
+        }
+        else
+        {
+            const auto* delays = wetDelays.data() + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto readPos = static_cast<float> ((writeStart + i) & ringMask) - delays[i];
+                const auto whole = std::floor (readPos);
+                const auto frac = readPos - whole;
+                const auto k = static_cast<int> (whole);
+                const auto ka = static_cast<size_t> (k & ringMask);
+                const auto kb = static_cast<size_t> ((k + 1) & ringMask);
+                out0[i] = wet0[ka] + frac * (wet0[kb] - wet0[ka]);
+                out1[i] = wet1[ka] + frac * (wet1[kb] - wet1[ka]);
+            }
+        }
+    }
+    return peak;
+}
 
-        peak = std::max ({peak, std::abs (x0), std::abs (x1)});
-
-        flutterWritePos = (flutterWritePos + 1) & ringMask;
-        dryWritePos = (dryWritePos + 1) & ringMask;
+float SaturationEngine::writeRings (const float* ch0, const float* ch1, int numSamples) noexcept
+{
+    const auto ringSize = ringMask + 1;
+    auto peak = 0.0f;
+    for (int i = 0; i < numSamples;)
+    {
+        const auto at = ringWritePos;
+        const auto run = std::min (numSamples - i, ringSize - at);
+        auto* dryOut0 = dryRing[0].data() + at;
+        auto* dryOut1 = dryRing[1].data() + at;
+        auto* wetOut0 = flutterRing[0].data() + at;
+        auto* wetOut1 = flutterRing[1].data() + at;
+        for (int j = 0; j < run; ++j)
+        {
+            const auto x0 = finiteOrSilent (ch0[i + j]);
+            const auto x1 = finiteOrSilent (ch1[i + j]);
+            dryOut0[j] = x0;
+            dryOut1[j] = x1;
+            wetOut0[j] = std::clamp (x0, -wetInputLimit, wetInputLimit);
+            wetOut1[j] = std::clamp (x1, -wetInputLimit, wetInputLimit);
+            peak = std::max (peak, std::max (std::abs (x0), std::abs (x1)));
+        }
+        if (at == 0)
+            for (auto& ring : flutterRing)
+                ring[static_cast<size_t> (ringSize)] = ring[0];
+        ringWritePos = (at + run) & ringMask;
+        i += run;
     }
     return peak;
 }

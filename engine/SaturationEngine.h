@@ -8,8 +8,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/AutoGain.h"
-#include "engine/Flutter.h"
 #include "engine/Character.h"
+#include "engine/Flutter.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/PostFilters.h"
 
@@ -87,7 +87,9 @@ public:
 private:
     void setupFilters (const BlockSettings& settings) noexcept;
     BlockLevels processPiece (float* ch0, float* ch1, int numSamples, const BlockSettings& settings) noexcept;
-    float runDelayLines (float* ch0, float* ch1, float* dry0, float* dry1, int numSamples) noexcept;
+    float runDelayLines (
+        float* ch0, float* ch1, float* dry0, float* dry1, int numSamples, bool steadyWetDelay) noexcept;
+    float writeRings (const float* ch0, const float* ch1, int numSamples) noexcept;
     float runPostStage (float* ch0,
                         float* ch1,
                         const float* dry0,
@@ -100,10 +102,13 @@ private:
     int latencySamples = 0;
     int preparedBlockSize = 0;
 
-    // Power-of-two rings, sized at prepare for the longest delay at that rate (never below 4096).
+    // Power-of-two rings, sized at prepare for the longest delay at that rate (never below 4096),
+    // written at the same position. The wet rings hold one more sample, a copy of their first, so
+    // that a read of two neighbours never wraps in between.
     std::array<std::vector<float>, 2> flutterRing, dryRing;
     int ringMask = 0;
-    int flutterWritePos = 0, dryWritePos = 0;
+    int ringReach = 0; // the furthest back any read goes, in samples
+    int ringWritePos = 0;
     int baseDelaySamples = 96;
 
     TapeFlutter flutter;

@@ -26,26 +26,28 @@ void ThiranDelay::reset() noexcept
     previousOutput.fill (0.0f);
 }
 
-void ThiranDelay::process (float* samples, size_t numSamples, size_t channel) noexcept
+void ThiranDelay::process (float* left, float* right, size_t numSamples) noexcept
 {
-    auto x1 = previousInput[channel];
-    auto y1 = previousOutput[channel];
+    if (numSamples == 0)
+        return;
     if (passThrough)
     {
-        if (numSamples > 0)
-            x1 = y1 = samples[numSamples - 1];
+        previousInput = previousOutput = {left[numSamples - 1], right[numSamples - 1]};
+        return;
     }
-    else
+
+    auto xl = previousInput[0], yl = previousOutput[0];
+    auto xr = previousInput[1], yr = previousOutput[1];
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto x = samples[i];
-            const auto y = x1 + alpha * (x - y1);
-            x1 = x;
-            y1 = y;
-            samples[i] = y;
-        }
+        const auto l = left[i], r = right[i];
+        yl = xl + alpha * (l - yl);
+        yr = xr + alpha * (r - yr);
+        xl = l;
+        xr = r;
+        left[i] = yl;
+        right[i] = yr;
     }
-    previousInput[channel] = x1;
-    previousOutput[channel] = y1;
+    previousInput = {xl, xr};
+    previousOutput = {yl, yr};
 }

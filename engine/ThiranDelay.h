@@ -19,8 +19,9 @@ public:
     /** Clears the history, as after preparing. */
     void reset() noexcept;
 
-    /** Delays one channel's block in place. */
-    void process (float* samples, size_t numSamples, size_t channel) noexcept;
+    /** Delays both channels' blocks in place. The two recursions run side by side in one loop, so
+        the processor overlaps their chains of dependent operations. */
+    void process (float* left, float* right, size_t numSamples) noexcept;
 
 private:
     float alpha = 1.0f;

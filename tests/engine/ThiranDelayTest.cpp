@@ -35,8 +35,7 @@ TEST (ThiranDelay, computesExactlyWhatJucesThiranDelayLineComputes)
 
                 juce::dsp::AudioBlock<float> block (expected);
                 reference.process (juce::dsp::ProcessContextReplacing<float> (block));
-                for (size_t ch = 0; ch < 2; ++ch)
-                    delayLine.process (actual.getWritePointer ((int) ch), (size_t) size, ch);
+                delayLine.process (actual.getWritePointer (0), actual.getWritePointer (1), (size_t) size);
 
                 for (int ch = 0; ch < 2; ++ch)
                     ASSERT_EQ (std::memcmp (expected.getReadPointer (ch),
