@@ -10,7 +10,9 @@
 #   default bundle: "Klev Saturation.lv2" in build/ (or $KLEV_BUILD_DIR; build it first:
 #   cmake --build build --target KlevSaturation_LV2)
 # Environment: PEERS_DIR (the harness, default ../shared/peers next to the repository),
-#   PASSES (3), SECONDS_OF_AUDIO (30), CPU (the core to pin to, 1), SCRATCH (a folder to build in).
+#   PASSES (3), SECONDS_OF_AUDIO (30), CPU (the core to pin to, 1), SCRATCH (a folder to build in),
+#   BLOCK (samples per run() call, 512).
+# Small blocks, as producers record with: BLOCK=64 scripts/peers-bench.sh; BLOCK=128 scripts/peers-bench.sh
 # Installs the harness's packages (its install-deps.sh, as root) when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +20,7 @@ peers_dir="${PEERS_DIR:-$root/../shared/peers}"
 passes="${PASSES:-3}"
 seconds="${SECONDS_OF_AUDIO:-30}"
 cpu="${CPU:-1}"
+block="${BLOCK:-512}"
 if [[ -n "${SCRATCH:-}" ]]; then
     scratch="$SCRATCH"
     mkdir -p "$scratch"
@@ -72,7 +75,7 @@ for ((pass = 1; pass <= passes; ++pass)); do
         IFS='|' read -r label uri settings <<<"$entry"
         echo "pass $pass/$passes: $label" >&2
         # shellcheck disable=SC2086 # the settings are separate key=value words
-        result="$(taskset -c "$cpu" "$scratch/lv2bench" --bundle "$bundle" -s "$seconds" -n 1 -i pink:-14 \
+        result="$(taskset -c "$cpu" "$scratch/lv2bench" --bundle "$bundle" -s "$seconds" -n 1 -b "$block" -i pink:-14 \
             "$uri" $settings | grep '^RESULT ')"
         rtf="$(sed -n 's/.* rtf=\([0-9.]*\).*/\1/p' <<<"$result")"
         if [[ -z "$rtf" ]]; then
@@ -90,7 +93,7 @@ peer_median="$(median <<<"${runs[$peer_label]}")"
 
 echo
 echo "$(date +%F), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), core $cpu;" \
-    "lv2bench, 48 kHz stereo, 512-sample blocks, ${seconds} s of pink noise at -14 dBFS, median of $passes interleaved runs"
+    "lv2bench, 48 kHz stereo, ${block}-sample blocks, ${seconds} s of pink noise at -14 dBFS, median of $passes interleaved runs"
 echo
 echo "| plug-in | realtime factor (runs) | median | vs. peer |"
 echo "|---|---|---:|---:|"
