@@ -34,6 +34,23 @@ float finiteOrSilent (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
 }
+
+/** The largest magnitude in two channels. The samples are finite and their magnitudes never -0,
+    so the order of comparison cannot change the result: eight running maxima vectorise. */
+float peakOf (const float* ch0, const float* ch1, int numSamples) noexcept
+{
+    constexpr int lanes = 8;
+    std::array<float, lanes> peaks{};
+    int i = 0;
+    for (; i + lanes <= numSamples; i += lanes)
+        for (int j = 0; j < lanes; ++j)
+            peaks[(size_t) j] =
+                std::max (peaks[(size_t) j], std::max (std::abs (ch0[i + j]), std::abs (ch1[i + j])));
+    auto peak = *std::max_element (peaks.begin(), peaks.end());
+    for (; i < numSamples; ++i)
+        peak = std::max (peak, std::max (std::abs (ch0[i]), std::abs (ch1[i])));
+    return peak;
+}
 } // namespace
 
 SaturationEngine::SaturationEngine() = default;
@@ -271,7 +288,6 @@ float SaturationEngine::runPostStage (float* ch0,
     auto* gains = autoGainTrace.data();
     autoGain.process (dry0, dry1, ch0, ch1, gains, numSamples, settings.autoGainOn);
 
-    float peak = 0.0f;
     if (settings.bypassed)
     {
         for (int i = 0; i < numSamples; ++i)
@@ -279,20 +295,28 @@ float SaturationEngine::runPostStage (float* ch0,
             mixSmoother.getNextValue();
             ch0[i] = dry0[i];
             ch1[i] = dry1[i];
-            peak = std::max ({peak, std::abs (dry0[i]), std::abs (dry1[i])});
         }
-        return peak;
+        return peakOf (ch0, ch1, numSamples);
+    }
+
+    if (! mixSmoother.isSmoothing())
+    {
+        // Between ramps every step of the mix is its target: one loop the compiler vectorises.
+        const auto m = mixSmoother.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ch0[i] = finiteOutput (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain);
+            ch1[i] = finiteOutput (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain);
+        }
+        return peakOf (ch0, ch1, numSamples);
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto m = mixSmoother.getNextValue();
         // Only a dry sample near the float limit could overflow here; keep the output finite.
-        const auto out0 = finiteOutput (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain);
-        const auto out1 = finiteOutput (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain);
-        ch0[i] = out0;
-        ch1[i] = out1;
-        peak = std::max ({peak, std::abs (out0), std::abs (out1)});
+        ch0[i] = finiteOutput (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain);
+        ch1[i] = finiteOutput (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain);
     }
-    return peak;
+    return peakOf (ch0, ch1, numSamples);
 }
