@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Bit-identity check for work on the engine's speed: renders a matrix with klev-render (5 rates from
+# 22.05 to 192 kHz, the 4 characters, flutter 0/60 %, drive 0/36 dB, tone 0/50 %, mix 100/60 %, and
+# blocks of 7, 512 and 4096 samples at the plain settings; 32-bit float output) and compares the
+# MD5 of every render with bench/engine-md5.txt. On demand, like the benchmarks: the sums hold on
+# one compiler and C library, which is what a change to the engine's speed is checked on.
+#   scripts/engine-md5.sh            compare (exit 1 on any difference)
+#   scripts/engine-md5.sh --bless    write the list anew (after a deliberate change to the sound)
+# Environment: KLEV_RENDER (the renderer, default build/tools/klev-render).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+render="${KLEV_RENDER:-${KLEV_BUILD_DIR:-$root/build}/tools/klev-render}"
+list="$root/bench/engine-md5.txt"
+scratch="$(mktemp -d /tmp/klev-md5.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+
+# Two seconds of sines and gated noise at each rate, with a full-scale sample every 9973.
+python3 - "$scratch" <<'PY'
+import math, random, struct, sys, wave
+random.seed(5)
+for rate in (22050, 44100, 48000, 96000, 192000):
+    frames = bytearray()
+    for i in range(rate * 2):
+        t = i / rate
+        for ch in range(2):
+            gate = 1 if (i // (rate // 4)) % 2 else 0.01
+            v = 0.4 * math.sin(2 * math.pi * 110 * (ch + 1) * t) + 0.3 * (random.random() * 2 - 1) * gate
+            if i % 9973 == 0:
+                v = 0.99
+            frames += struct.pack('<i', max(-8388607, min(8388607, int(v * 8388607))))[:3]
+    with wave.open(f'{sys.argv[1]}/in{rate}.wav', 'wb') as w:
+        w.setnchannels(2); w.setsampwidth(3); w.setframerate(rate); w.writeframes(bytes(frames))
+PY
+
+for rate in 22050 44100 48000 96000 192000; do
+  for type in Tape Tube Transistor Fuzz; do
+    for flutter in 0 60; do
+      for drive in 0 36; do
+        for tone in 0 50; do
+          for mix in 100 60; do
+            for block in 512 7 4096; do
+              [ "$block" != 512 ] && { [ "$mix" != 100 ] || [ "$tone" != 0 ]; } && continue
+              name="$rate-$type-$flutter-$drive-$tone-$mix-$block"
+              "$render" "$scratch/in$rate.wav" --type "$type" --flutter "$flutter" --drive "$drive" --tone "$tone" \
+                --mix "$mix" --block "$block" --bits 32f -o "$scratch/$name.wav" >/dev/null
+              echo "$(md5sum <"$scratch/$name.wav" | cut -d' ' -f1) $name"
+              rm "$scratch/$name.wav"
+            done
+          done
+        done
+      done
+    done
+  done
+done >"$scratch/sums.txt"
+
+if [ "${1:-}" = --bless ]; then
+  cp "$scratch/sums.txt" "$list"
+  echo "engine-md5: wrote $(wc -l <"$list") sums to $list"
+elif diff -q "$list" "$scratch/sums.txt" >/dev/null; then
+  echo "engine-md5: all $(wc -l <"$list") renders bit-identical"
+else
+  echo "engine-md5: renders differ:" >&2
+  diff "$list" "$scratch/sums.txt" | grep '^>' | cut -d' ' -f3 | head -20 >&2
+  exit 1
+fi
