@@ -159,9 +159,13 @@ TEST (PresetHost, everyVst3PresetFileLoadsItsValuesIntoTheVst3)
         // The first parameter of each name: the wrapper's own host-bypass may follow ours.
         std::set<juce::String> matched;
         for (auto* parameter : instance->getParameters())
+        {
             if (const auto wanted = expected.find (parameter->getName (100));
                 wanted != expected.end() && matched.insert (wanted->first).second)
+            {
                 EXPECT_NEAR (parameter->getValue(), wanted->second, 1.0e-6) << wanted->first;
+            }
+        }
         EXPECT_EQ (matched.size(), 8u);
     }
 }
