@@ -19,21 +19,15 @@ ci_build="$cache_root/clap-info-$commit-build"
 ci_cached="$ci_build/clap-info"
 checks="$build_dir/tests/klev_clap_tests"
 
+# shellcheck source=scripts/test-tool.sh
+source "$root/scripts/test-tool.sh"
+
 say() { printf '[clap-info] %s\n' "$*"; }
 
 if [ ! -x "$checks" ]; then
   say "SKIPPED: no CLAP in this build (set KLEV_CLAP_SRC to the clap-juce-extensions archive)"
   exit 0
 fi
-
-find_archive() {
-  for candidate in "${KLEV_CLAP_INFO_SRC:-}" "$root/../shared/tools/clap-info-src.tar.gz"; do
-    if [ -n "$candidate" ] && [ -f "$candidate" ]; then
-      echo "$candidate"
-      return
-    fi
-  done
-}
 
 build_from_archive() {
   local archive="$1"
@@ -43,29 +37,16 @@ build_from_archive() {
   tar xzf "$archive" -C "$ci_src.tmp"
   mv "$ci_src.tmp/clap-info" "$ci_src"
   rmdir "$ci_src.tmp"
-  local launcher=()
-  if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  fi
+  local launcher
+  read -r -a launcher <<<"$(ccache_launcher)"
   cmake -S "$ci_src" -B "$ci_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
   cmake --build "$ci_build" --target clap-info --parallel "$(nproc)"
 }
 
-clap_info="${KLEV_CLAP_INFO:-}"
-if [ -z "$clap_info" ] && command -v clap-info >/dev/null 2>&1; then
-  clap_info="$(command -v clap-info)"
-fi
-if [ -z "$clap_info" ] && [ -x "$ci_cached" ]; then
-  clap_info="$ci_cached"
-fi
+clap_info="$(locate_test_tool "${KLEV_CLAP_INFO:-}" clap-info "$ci_cached" build_from_archive "${KLEV_CLAP_INFO_SRC:-}" "$root/../shared/tools/clap-info-src.tar.gz")"
 if [ -z "$clap_info" ]; then
-  archive="$(find_archive)"
-  if [ -z "$archive" ]; then
-    say "SKIPPED: no clap-info found (set KLEV_CLAP_INFO to a binary or KLEV_CLAP_INFO_SRC to its source archive)"
-    exit 0
-  fi
-  build_from_archive "$archive"
-  clap_info="$ci_cached"
+  say "SKIPPED: no clap-info found (set KLEV_CLAP_INFO to a binary or KLEV_CLAP_INFO_SRC to its source archive)"
+  exit 0
 fi
 
 say "checking the built CLAP with $clap_info"

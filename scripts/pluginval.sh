@@ -18,16 +18,10 @@ pv_build="$cache_root/pluginval-$version-build"
 pv_cached="$pv_build/pluginval_artefacts/Release/pluginval"
 plugin="$build_dir/KlevSaturation_artefacts/Release/VST3/Klev Saturation.vst3"
 
-say() { printf '[pluginval] %s\n' "$*"; }
+# shellcheck source=scripts/test-tool.sh
+source "$root/scripts/test-tool.sh"
 
-find_archive() {
-  for candidate in "${KLEV_PLUGINVAL_SRC:-}" "$root/../shared/tools/pluginval-$version-src.tar.gz"; do
-    if [ -n "$candidate" ] && [ -f "$candidate" ]; then
-      echo "$candidate"
-      return
-    fi
-  done
-}
+say() { printf '[pluginval] %s\n' "$*"; }
 
 build_from_archive() {
   local archive="$1"
@@ -39,31 +33,18 @@ build_from_archive() {
   # Its JUCE submodule is empty: build against the project's own JUCE tree.
   rmdir "$pv_src/modules/juce" 2>/dev/null || rm -rf "$pv_src/modules/juce"
   ln -s "$(readlink -f "$root/.deps/juce")" "$pv_src/modules/juce"
-  local launcher=()
-  if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  fi
+  local launcher
+  read -r -a launcher <<<"$(ccache_launcher)"
   # Debian's JUCE tree has no bundled FLAC or Ogg code; only compiler flags switch them off.
   cmake -S "$pv_src" -B "$pv_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     -DCMAKE_CXX_FLAGS="-DJUCE_USE_FLAC=0 -DJUCE_USE_OGGVORBIS=0" >/dev/null
   cmake --build "$pv_build" --target pluginval --parallel "$(nproc)"
 }
 
-pluginval="${KLEV_PLUGINVAL:-}"
-if [ -z "$pluginval" ] && command -v pluginval >/dev/null 2>&1; then
-  pluginval="$(command -v pluginval)"
-fi
-if [ -z "$pluginval" ] && [ -x "$pv_cached" ]; then
-  pluginval="$pv_cached"
-fi
+pluginval="$(locate_test_tool "${KLEV_PLUGINVAL:-}" pluginval "$pv_cached" build_from_archive "${KLEV_PLUGINVAL_SRC:-}" "$root/../shared/tools/pluginval-$version-src.tar.gz")"
 if [ -z "$pluginval" ]; then
-  archive="$(find_archive)"
-  if [ -z "$archive" ]; then
-    say "SKIPPED: no pluginval found (set KLEV_PLUGINVAL to a binary or KLEV_PLUGINVAL_SRC to its source archive)"
-    exit 0
-  fi
-  build_from_archive "$archive"
-  pluginval="$pv_cached"
+  say "SKIPPED: no pluginval found (set KLEV_PLUGINVAL to a binary or KLEV_PLUGINVAL_SRC to its source archive)"
+  exit 0
 fi
 
 [ -d "$plugin" ] || { say "error: no built VST3 at $plugin (run scripts/build.sh)"; exit 1; }
