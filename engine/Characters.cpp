@@ -22,7 +22,7 @@ template <typename Curve>
 // (four), picked at load time. Without FMA contraction both give bit-identical results.
 // (Not under ThreadSanitizer: the clones' resolver runs before its runtime is up.)
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
-#define KLEV_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#define KLEV_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
 #else
 #define KLEV_VECTOR_CLONES
 #endif

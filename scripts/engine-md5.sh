@@ -59,7 +59,8 @@ if [ "${1:-}" = --bless ]; then
 elif diff -q "$list" "$scratch/sums.txt" >/dev/null; then
   echo "engine-md5: all $(wc -l <"$list") renders bit-identical"
 else
-  echo "engine-md5: renders differ:" >&2
-  diff "$list" "$scratch/sums.txt" | grep '^>' | cut -d' ' -f3 | head -20 >&2
+  diff "$list" "$scratch/sums.txt" | grep '^>' | cut -d' ' -f3 >"$scratch/differ.txt" || true
+  echo "engine-md5: $(wc -l <"$scratch/differ.txt") of $(wc -l <"$list") renders differ (up to 20 shown):" >&2
+  head -20 "$scratch/differ.txt" >&2
   exit 1
 fi
