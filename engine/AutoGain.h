@@ -41,7 +41,7 @@ struct AutoGain
 
     /** Tracks a block of stereo dry and wet samples and writes the factor to apply to each wet
         sample into gains. Same arithmetic as sample by sample, but the square roots and divisions
-        run as one vectorised pass between the two recursions. A block longer than prepared may
+        run vectorised, a chunk at a time, between the recursions. A block longer than prepared may
         allocate. */
     void process (const float* dry0,
                   const float* dry1,

@@ -12,6 +12,13 @@ template <typename Curve>
     const auto gDelta = gEnd - gStart;
     const auto length = static_cast<float> (numSamples);
 
+    if (gDelta == 0.0f)
+    {
+        // A steady drive: every step of the ramp below would add exactly +0 (k x 0 / length).
+        for (int k = 0; k < numSamples; ++k)
+            samples[k] = curve (gStart * samples[k]);
+        return;
+    }
     for (int k = 0; k < numSamples; ++k)
     {
         const auto g = gStart + (static_cast<float> (k) * gDelta) / length;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Bit-identity check for work on the engine's speed: renders a matrix with klev-render (5 rates from
 # 22.05 to 192 kHz, the 4 characters, flutter 0/60 %, drive 0/36 dB, tone 0/50 %, mix 100/60 %, and
-# blocks of 7, 512 and 4096 samples at the plain settings; 32-bit float output) and compares the
-# MD5 of every render with bench/engine-md5.txt. On demand, like the benchmarks: the sums hold on
+# blocks of 7, 512 and 4096 samples at the plain settings, and each character with auto gain off;
+# 32-bit float output) and compares the MD5 of every render with bench/engine-md5.txt. On demand, like the benchmarks: the sums hold on
 # one compiler and C library, which is what a change to the engine's speed is checked on.
 #   scripts/engine-md5.sh            compare (exit 1 on any difference)
 #   scripts/engine-md5.sh --bless    write the list anew (after a deliberate change to the sound)
@@ -32,6 +32,15 @@ for rate in (22050, 44100, 48000, 96000, 192000):
         w.setnchannels(2); w.setsampwidth(3); w.setframerate(rate); w.writeframes(bytes(frames))
 PY
 
+# render NAME OPTIONS...: one render of the rate's input, and its sum.
+render() {
+  local name="$1"
+  shift
+  "$render" "$scratch/in$rate.wav" "$@" --bits 32f -o "$scratch/$name.wav" >/dev/null
+  echo "$(md5sum <"$scratch/$name.wav" | cut -d' ' -f1) $name"
+  rm "$scratch/$name.wav"
+}
+
 for rate in 22050 44100 48000 96000 192000; do
   for type in Tape Tube Transistor Fuzz; do
     for flutter in 0 60; do
@@ -40,16 +49,14 @@ for rate in 22050 44100 48000 96000 192000; do
           for mix in 100 60; do
             for block in 512 7 4096; do
               [ "$block" != 512 ] && { [ "$mix" != 100 ] || [ "$tone" != 0 ]; } && continue
-              name="$rate-$type-$flutter-$drive-$tone-$mix-$block"
-              "$render" "$scratch/in$rate.wav" --type "$type" --flutter "$flutter" --drive "$drive" --tone "$tone" \
-                --mix "$mix" --block "$block" --bits 32f -o "$scratch/$name.wav" >/dev/null
-              echo "$(md5sum <"$scratch/$name.wav" | cut -d' ' -f1) $name"
-              rm "$scratch/$name.wav"
+              render "$rate-$type-$flutter-$drive-$tone-$mix-$block" --type "$type" --flutter "$flutter" \
+                --drive "$drive" --tone "$tone" --mix "$mix" --block "$block"
             done
           done
         done
       done
     done
+    render "$rate-$type-autogain-off" --type "$type" --drive 36 --autogain Off
   done
 done >"$scratch/sums.txt"
 
