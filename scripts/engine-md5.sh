@@ -2,8 +2,9 @@
 # Bit-identity check for work on the engine's speed: renders a matrix with klev-render (5 rates from
 # 22.05 to 192 kHz, the 4 characters, flutter 0/60 %, drive 0/36 dB, tone 0/50 %, mix 100/60 %, and
 # blocks of 7, 512 and 4096 samples at the plain settings, and each character with auto gain off;
-# 32-bit float output) and compares the MD5 of every render with bench/engine-md5.txt. On demand, like the benchmarks: the sums hold on
-# one compiler and C library, which is what a change to the engine's speed is checked on.
+# 32-bit float output) and compares the MD5 of every render with bench/engine-md5.txt. On demand,
+# like the benchmarks: the sums hold on one compiler and C library, which is what a change to the
+# engine's speed is checked on.
 #   scripts/engine-md5.sh            compare (exit 1 on any difference)
 #   scripts/engine-md5.sh --bless    write the list anew (after a deliberate change to the sound)
 # Environment: KLEV_RENDER (the renderer, default build/tools/klev-render).
