@@ -1,5 +1,9 @@
 #include "engine/Characters.h"
 
+#include <juce_core/juce_core.h>
+
+#include "engine/VectorClones.h"
+
 namespace Characters
 {
 namespace
@@ -12,7 +16,7 @@ template <typename Curve>
     const auto gDelta = gEnd - gStart;
     const auto length = static_cast<float> (numSamples);
 
-    if (gDelta == 0.0f)
+    if (juce::exactlyEqual (gDelta, 0.0f))
     {
         // A steady drive: every step of the ramp below would add exactly +0 (k x 0 / length).
         for (int k = 0; k < numSamples; ++k)
@@ -25,15 +29,8 @@ template <typename Curve>
         samples[k] = curve (g * samples[k]);
     }
 }
-// Each character gets its own loop, compiled twice: for AVX2 (eight lanes) and for the baseline
-// (four), picked at load time. Without FMA contraction both give bit-identical results.
-// (Not under ThreadSanitizer: the clones' resolver runs before its runtime is up.)
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
-#define KLEV_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
-#else
-#define KLEV_VECTOR_CLONES
-#endif
 
+// Each character gets its own loop, in vector clones.
 KLEV_VECTOR_CLONES void shapeTape (float* samples, int numSamples, float gStart, float gEnd) noexcept
 {
     shape (samples, numSamples, gStart, gEnd, [] (float u) { return tape (u); });

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Characters.h"
+#include "engine/VectorClones.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ float finiteOrSilent (float x) noexcept
 
 /** The largest magnitude in two channels. The samples are finite and their magnitudes never -0,
     so the order of comparison cannot change the result: eight running maxima vectorise. */
-float peakOf (const float* ch0, const float* ch1, int numSamples) noexcept
+KLEV_VECTOR_CLONES float peakOf (const float* ch0, const float* ch1, int numSamples) noexcept
 {
     constexpr int lanes = 8;
     std::array<float, lanes> peaks{};
@@ -50,6 +51,60 @@ float peakOf (const float* ch0, const float* ch1, int numSamples) noexcept
     for (; i < numSamples; ++i)
         peak = std::max (peak, std::max (std::abs (ch0[i]), std::abs (ch1[i])));
     return peak;
+}
+
+/** Writes a run of input into the dry rings as it came (non-finite samples silenced) and into the
+    wet rings held to the wet path's limit; returns the run's peak. */
+KLEV_VECTOR_CLONES float writeRun (const float* in0,
+                                   const float* in1,
+                                   float* dry0,
+                                   float* dry1,
+                                   float* wet0,
+                                   float* wet1,
+                                   int numSamples) noexcept
+{
+    auto peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x0 = finiteOrSilent (in0[i]);
+        const auto x1 = finiteOrSilent (in1[i]);
+        dry0[i] = x0;
+        dry1[i] = x1;
+        wet0[i] = std::clamp (x0, -wetInputLimit, wetInputLimit);
+        wet1[i] = std::clamp (x1, -wetInputLimit, wetInputLimit);
+        peak = std::max (peak, std::max (std::abs (x0), std::abs (x1)));
+    }
+    return peak;
+}
+
+/** The wet read at a whole-sample delay: the interpolation with its fraction exactly 0, so no
+    per-sample position arithmetic (the sum still turns a -0 into +0 as the interpolation does). */
+KLEV_VECTOR_CLONES void
+    readWhole (const float* ring0, const float* ring1, float* out0, float* out1, int numSamples) noexcept
+{
+    constexpr auto frac = 0.0f;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        out0[j] = ring0[j] + frac * (ring0[j + 1] - ring0[j]);
+        out1[j] = ring1[j] + frac * (ring1[j + 1] - ring1[j]);
+    }
+}
+
+/** Dry/wet mix at a steady mix m, with the auto gain and the output gain. */
+KLEV_VECTOR_CLONES void mixSteady (float* ch0,
+                                   float* ch1,
+                                   const float* dry0,
+                                   const float* dry1,
+                                   const float* gains,
+                                   float m,
+                                   float outputGain,
+                                   int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        ch0[i] = finiteOutput (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain);
+        ch1[i] = finiteOutput (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain);
+    }
 }
 } // namespace
 
@@ -202,20 +257,12 @@ float SaturationEngine::runDelayLines (
         auto* out1 = ch1 + start;
         if (steadyWetDelay)
         {
-            // Without flutter the read position is a whole number of samples, so its fraction is
-            // exactly 0: the same interpolation, with no per-sample position arithmetic.
-            constexpr auto frac = 0.0f;
+            // Without flutter the read position is a whole number of samples.
             for (int i = 0; i < n;)
             {
                 const auto from = (writeStart + i - baseDelaySamples) & ringMask;
                 const auto run = std::min (n - i, ringSize - from);
-                const auto* a0 = wet0 + from;
-                const auto* a1 = wet1 + from;
-                for (int j = 0; j < run; ++j)
-                {
-                    out0[i + j] = a0[j] + frac * (a0[j + 1] - a0[j]);
-                    out1[i + j] = a1[j] + frac * (a1[j + 1] - a1[j]);
-                }
+                readWhole (wet0 + from, wet1 + from, out0 + i, out1 + i, run);
                 i += run;
             }
         }
@@ -246,20 +293,14 @@ float SaturationEngine::writeRings (const float* ch0, const float* ch1, int numS
     {
         const auto at = ringWritePos;
         const auto run = std::min (numSamples - i, ringSize - at);
-        auto* dryOut0 = dryRing[0].data() + at;
-        auto* dryOut1 = dryRing[1].data() + at;
-        auto* wetOut0 = flutterRing[0].data() + at;
-        auto* wetOut1 = flutterRing[1].data() + at;
-        for (int j = 0; j < run; ++j)
-        {
-            const auto x0 = finiteOrSilent (ch0[i + j]);
-            const auto x1 = finiteOrSilent (ch1[i + j]);
-            dryOut0[j] = x0;
-            dryOut1[j] = x1;
-            wetOut0[j] = std::clamp (x0, -wetInputLimit, wetInputLimit);
-            wetOut1[j] = std::clamp (x1, -wetInputLimit, wetInputLimit);
-            peak = std::max (peak, std::max (std::abs (x0), std::abs (x1)));
-        }
+        peak = std::max (peak,
+                         writeRun (ch0 + i,
+                                   ch1 + i,
+                                   dryRing[0].data() + at,
+                                   dryRing[1].data() + at,
+                                   flutterRing[0].data() + at,
+                                   flutterRing[1].data() + at,
+                                   run));
         if (at == 0)
             for (auto& ring : flutterRing)
                 ring[static_cast<size_t> (ringSize)] = ring[0];
@@ -302,12 +343,7 @@ float SaturationEngine::runPostStage (float* ch0,
     if (! mixSmoother.isSmoothing())
     {
         // Between ramps every step of the mix is its target: one loop the compiler vectorises.
-        const auto m = mixSmoother.getTargetValue();
-        for (int i = 0; i < numSamples; ++i)
-        {
-            ch0[i] = finiteOutput (((1.0f - m) * dry0[i] + m * (ch0[i] * gains[i])) * outputGain);
-            ch1[i] = finiteOutput (((1.0f - m) * dry1[i] + m * (ch1[i] * gains[i])) * outputGain);
-        }
+        mixSteady (ch0, ch1, dry0, dry1, gains, mixSmoother.getTargetValue(), outputGain, numSamples);
         return peakOf (ch0, ch1, numSamples);
     }
 
