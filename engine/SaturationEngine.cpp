@@ -37,10 +37,10 @@ float finiteOrSilent (float x) noexcept
 }
 
 /** The largest magnitude in two channels. The samples are finite and their magnitudes never -0,
-    so the order of comparison cannot change the result: eight running maxima vectorise. */
+    so the order of comparison cannot change the result: sixteen running maxima vectorise. */
 KLEV_VECTOR_CLONES float peakOf (const float* ch0, const float* ch1, int numSamples) noexcept
 {
-    constexpr int lanes = 8;
+    constexpr int lanes = 16;
     std::array<float, lanes> peaks{};
     int i = 0;
     for (; i + lanes <= numSamples; i += lanes)
@@ -54,16 +54,15 @@ KLEV_VECTOR_CLONES float peakOf (const float* ch0, const float* ch1, int numSamp
 }
 
 /** Writes a run of input into the dry rings as it came (non-finite samples silenced) and into the
-    wet rings held to the wet path's limit; returns the run's peak. */
-KLEV_VECTOR_CLONES float writeRun (const float* in0,
-                                   const float* in1,
-                                   float* dry0,
-                                   float* dry1,
-                                   float* wet0,
-                                   float* wet1,
-                                   int numSamples) noexcept
+    wet rings held to the wet path's limit. */
+KLEV_VECTOR_CLONES void writeRun (const float* __restrict in0,
+                                  const float* __restrict in1,
+                                  float* __restrict dry0,
+                                  float* __restrict dry1,
+                                  float* __restrict wet0,
+                                  float* __restrict wet1,
+                                  int numSamples) noexcept
 {
-    auto peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x0 = finiteOrSilent (in0[i]);
@@ -72,9 +71,7 @@ KLEV_VECTOR_CLONES float writeRun (const float* in0,
         dry1[i] = x1;
         wet0[i] = std::clamp (x0, -wetInputLimit, wetInputLimit);
         wet1[i] = std::clamp (x1, -wetInputLimit, wetInputLimit);
-        peak = std::max (peak, std::max (std::abs (x0), std::abs (x1)));
     }
-    return peak;
 }
 
 /** The wet read at a whole-sample delay: the interpolation with its fraction exactly 0, so no
@@ -293,14 +290,10 @@ float SaturationEngine::writeRings (const float* ch0, const float* ch1, int numS
     {
         const auto at = ringWritePos;
         const auto run = std::min (numSamples - i, ringSize - at);
-        peak = std::max (peak,
-                         writeRun (ch0 + i,
-                                   ch1 + i,
-                                   dryRing[0].data() + at,
-                                   dryRing[1].data() + at,
-                                   flutterRing[0].data() + at,
-                                   flutterRing[1].data() + at,
-                                   run));
+        auto* dry0 = dryRing[0].data() + at;
+        auto* dry1 = dryRing[1].data() + at;
+        writeRun (ch0 + i, ch1 + i, dry0, dry1, flutterRing[0].data() + at, flutterRing[1].data() + at, run);
+        peak = std::max (peak, peakOf (dry0, dry1, run));
         if (at == 0)
             for (auto& ring : flutterRing)
                 ring[static_cast<size_t> (ringSize)] = ring[0];
