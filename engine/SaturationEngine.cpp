@@ -87,6 +87,28 @@ KLEV_VECTOR_CLONES void
     }
 }
 
+/** The wet read through the flutter: each sample's own delay behind the write position, linearly
+    interpolated between two neighbours (the rings' guard sample keeps them contiguous). */
+KLEV_VECTOR_CLONES void readFluttered (const float* __restrict ring0,
+                                       const float* __restrict ring1,
+                                       const float* __restrict delays,
+                                       float* __restrict out0,
+                                       float* __restrict out1,
+                                       int writeStart,
+                                       int ringMask,
+                                       int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto readPos = static_cast<float> ((writeStart + i) & ringMask) - delays[i];
+        const auto whole = std::floor (readPos);
+        const auto frac = readPos - whole;
+        const auto k = static_cast<int> (whole) & ringMask;
+        out0[i] = ring0[k] + frac * (ring0[k + 1] - ring0[k]);
+        out1[i] = ring1[k] + frac * (ring1[k + 1] - ring1[k]);
+    }
+}
+
 /** Dry/wet mix at a steady mix m, with the auto gain and the output gain. */
 KLEV_VECTOR_CLONES void mixSteady (float* ch0,
                                    float* ch1,
@@ -265,18 +287,7 @@ float SaturationEngine::runDelayLines (
         }
         else
         {
-            const auto* delays = wetDelays.data() + start;
-            for (int i = 0; i < n; ++i)
-            {
-                const auto readPos = static_cast<float> ((writeStart + i) & ringMask) - delays[i];
-                const auto whole = std::floor (readPos);
-                const auto frac = readPos - whole;
-                const auto k = static_cast<int> (whole);
-                const auto ka = static_cast<size_t> (k & ringMask);
-                const auto kb = static_cast<size_t> ((k + 1) & ringMask);
-                out0[i] = wet0[ka] + frac * (wet0[kb] - wet0[ka]);
-                out1[i] = wet1[ka] + frac * (wet1[kb] - wet1[ka]);
-            }
+            readFluttered (wet0, wet1, wetDelays.data() + start, out0, out1, writeStart, ringMask, n);
         }
     }
     return peak;
