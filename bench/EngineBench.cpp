@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -68,21 +69,27 @@ void engineOversampler (benchmark::State& state)
     runOversampler (state, oversampler);
 }
 
-void processBlock (benchmark::State& state)
+/** A processor as the block benchmarks run it: the character at 36 dB drive, tone +30 %, "Tape" with
+    flutter at 100 %. */
+std::unique_ptr<SaturationProcessor> makeProcessor (int character, int samplesPerBlock)
 {
-    const auto character = static_cast<int> (state.range (0));
-    SaturationProcessor processor;
+    auto processor = std::make_unique<SaturationProcessor>();
     auto setPlain = [&] (const char* id, float value)
     {
-        auto* p = processor.parameters.getParameter (id);
+        auto* p = processor->parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     };
     setPlain ("type", (float) character);
     setPlain ("drive", 36.0f);
     setPlain ("flutter", character == 0 ? 100.0f : 0.0f);
     setPlain ("tone", 30.0f);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, samplesPerBlock);
+    return processor;
+}
 
+void processBlock (benchmark::State& state)
+{
+    auto processor = makeProcessor (static_cast<int> (state.range (0)), blockSize);
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
     fillNoise (source);
     juce::MidiBuffer midi;
@@ -90,10 +97,42 @@ void processBlock (benchmark::State& state)
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
-        processor.processBlock (buffer, midi);
+        processor->processBlock (buffer, midi);
         benchmark::ClobberMemory();
     }
     setRealtimeFactor (state);
+}
+
+/** Many instances of one character, as on the tracks of a session: each 128-sample block goes
+    through every instance in turn, each with its own buffer, so their states compete for the
+    caches as they do in a host. The counter is how many instances one core could run flat out. */
+void instancesOnOneCore (benchmark::State& state)
+{
+    constexpr int hostBlock = 128;
+    const auto count = static_cast<int> (state.range (1));
+    std::vector<std::unique_ptr<SaturationProcessor>> processors;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    for (int i = 0; i < count; ++i)
+    {
+        processors.push_back (makeProcessor (static_cast<int> (state.range (0)), hostBlock));
+        buffers.emplace_back (2, hostBlock);
+    }
+    juce::AudioBuffer<float> source (2, hostBlock);
+    fillNoise (source);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            buffers[(size_t) i].makeCopyOf (source, true);
+            processors[(size_t) i]->processBlock (buffers[(size_t) i], midi);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["instances"] =
+        benchmark::Counter (count * hostBlock / sampleRate * (double) state.iterations(),
+                            benchmark::Counter::kIsRate);
 }
 
 /** One 512-sample host block run as pieces of `piece` samples: what splitting blocks at parameter
@@ -177,11 +216,12 @@ public:
             sampleRate);
         std::printf ("  %-34s %9s   %14s   %16s\n", "", "realtime", "x JUCE's", "x engine's own");
         for (const auto& [name, time] : medians)
-            std::printf ("  %-34s %8.0fx   %14.2f   %16.2f\n",
-                         name.c_str(),
-                         blockSeconds / (time * 1.0e-9),
-                         time / juceFloor->second,
-                         time / ownFloor->second);
+            if (name.rfind ("instances", 0) != 0) // other block sizes
+                std::printf ("  %-34s %8.0fx   %14.2f   %16.2f\n",
+                             name.c_str(),
+                             blockSeconds / (time * 1.0e-9),
+                             time / juceFloor->second,
+                             time / ownFloor->second);
     }
 
 private:
@@ -194,6 +234,11 @@ BENCHMARK (bareOversampler);
 BENCHMARK (engineOversampler);
 // 0 Tape (flutter 100 %), 1 Tube, 2 Transistor, 3 Fuzz; all at 36 dB drive.
 BENCHMARK (processBlock)->DenseRange (0, 3)->ArgName ("type");
+// 1 to 256 instances of each character, 128-sample blocks.
+BENCHMARK (instancesOnOneCore)
+    ->ArgsProduct ({{0, 1, 2, 3}, {1, 64, 128, 192, 256}})
+    ->ArgNames ({"type", "instances"})
+    ->Unit (benchmark::kMicrosecond);
 // 512 samples in pieces of 512 (no splitting), 128, 64, 32 and 16; static or automated drive.
 BENCHMARK (splitBlock)->ArgsProduct ({{512, 128, 64, 32, 16}, {0, 1}})->ArgNames ({"piece", "automated"});
 
