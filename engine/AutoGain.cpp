@@ -1,9 +1,12 @@
 #include "engine/AutoGain.h"
 
 #include <algorithm>
+#include <cmath>
 
-void AutoGain::prepare (int maxBlockSize)
+void AutoGain::prepare (float sampleRate, int maxBlockSize)
 {
+    envelopeCoef = 1.0f - std::exp (-1.0f / (envelopeSeconds * sampleRate));
+    gainCoef = 1.0f - std::exp (-1.0f / (gainSeconds * sampleRate));
     dryTrace.resize (static_cast<size_t> (std::max (1, maxBlockSize)));
     wetTrace.resize (dryTrace.size());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <vector>
 
 /** Matches the loudness of the processed signal to the dry signal: one-pole power envelopes
@@ -29,15 +28,9 @@ struct AutoGain
         autoGain = 1.0f;
     }
 
-    /** Computes the two smoothing coefficients for the block's sample rate. */
-    void prepareBlock (float sampleRate) noexcept
-    {
-        envelopeCoef = 1.0f - std::exp (-1.0f / (envelopeSeconds * sampleRate));
-        gainCoef = 1.0f - std::exp (-1.0f / (gainSeconds * sampleRate));
-    }
-
-    /** Sizes the scratch space for blocks of up to maxBlockSize samples (allocates). */
-    void prepare (int maxBlockSize);
+    /** Computes the two smoothing coefficients for the sample rate and sizes the scratch space for
+        blocks of up to maxBlockSize samples (allocates). */
+    void prepare (float sampleRate, int maxBlockSize);
 
     /** Tracks a block of stereo dry and wet samples and writes the factor to apply to each wet
         sample into gains. Same arithmetic as sample by sample, but the square roots and divisions

@@ -165,7 +165,7 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
         dryBuffer.setSize (numChannels, preparedBlockSize);
     wetDelays.assign (static_cast<size_t> (preparedBlockSize), 0.0f);
     autoGainTrace.assign (static_cast<size_t> (preparedBlockSize), 1.0f);
-    autoGain.prepare (preparedBlockSize);
+    autoGain.prepare (static_cast<float> (sampleRate), preparedBlockSize);
 
     setupFilters (settings);
 
@@ -321,8 +321,6 @@ float SaturationEngine::runPostStage (float* ch0,
                                       int numSamples,
                                       const BlockSettings& settings) noexcept
 {
-    const auto fs = static_cast<float> (sampleRate);
-    autoGain.prepareBlock (fs);
     const auto outputGain = juce::Decibels::decibelsToGain (settings.outputDb);
     mixSmoother.setTargetValue (settings.mixFraction);
 

@@ -21,8 +21,7 @@ float run (AutoGain& gain, double seconds, float dryLevel, float wetRatio, bool 
         ws[i] = wetRatio * s[i];
         wc[i] = wetRatio * c[i];
     }
-    gain.prepare ((int) n);
-    gain.prepareBlock ((float) rate);
+    gain.prepare ((float) rate, (int) n);
     gain.process (s.data(), c.data(), ws.data(), wc.data(), gains.data(), (int) n, enabled);
     return n > 0 ? gains.back() : gain.autoGain;
 }
