@@ -7,9 +7,30 @@
 # engine's speed is checked on.
 #   scripts/engine-md5.sh            compare (exit 1 on any difference)
 #   scripts/engine-md5.sh --bless    write the list anew (after a deliberate change to the sound)
+#   scripts/engine-md5.sh --every-clone
+#                                    compare the renderer built with each narrower set of the vector
+#                                    loops' instruction sets (baseline only, then AVX2 and baseline:
+#                                    build-clones-*/, about a minute each with a warm ccache), so one
+#                                    machine checks every path the loader can pick
 # Environment: KLEV_RENDER (the renderer, default build/tools/klev-render).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [ "${1:-}" = --every-clone ]; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+  for variant in baseline avx2; do
+    case "$variant" in
+      baseline) options=(-DCMAKE_CXX_FLAGS=-DKLEV_NO_VECTOR_CLONES -DKLEV_AVX512=ON) ;;
+      avx2) options=(-DCMAKE_CXX_FLAGS= -DKLEV_AVX512=OFF) ;;
+    esac
+    dir="$root/build-clones-$variant"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+    cmake --build "$dir" --target klev-render >/dev/null
+    echo "engine-md5: $variant clones"
+    KLEV_RENDER="$dir/tools/klev-render" bash "$0"
+  done
+  exit 0
+fi
 render="${KLEV_RENDER:-${KLEV_BUILD_DIR:-$root/build}/tools/klev-render}"
 list="$root/bench/engine-md5.txt"
 scratch="$(mktemp -d /tmp/klev-md5.XXXXXX)"
