@@ -75,7 +75,7 @@ KLEV_VECTOR_CLONES void writeRun (const float* __restrict in0,
 }
 
 /** The wet read at a whole-sample delay: the interpolation with its fraction exactly 0, so no
-    per-sample position arithmetic (the sum still turns a -0 into +0 as the interpolation does). */
+    per-sample position arithmetic. The sum stays, as it can change the sign of a zero. */
 KLEV_VECTOR_CLONES void
     readWhole (const float* ring0, const float* ring1, float* out0, float* out1, int numSamples) noexcept
 {
