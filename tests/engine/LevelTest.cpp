@@ -65,6 +65,68 @@ TEST (AutoGain, holdsThroughSilenceAndGlidesBackWhenSwitchedOff)
     EXPECT_NEAR (run (off, 3.0, 0.3f, 2.0f, false), 1.0f, 1.0e-3f);
 }
 
+TEST (AutoGain, anyBlockSizeGivesTheNumbersOfOneSampleAtATime)
+{
+    // The reference: each sample's envelopes, then its target, then the glide, one sample after
+    // another, with the smoothing coefficients worked out here.
+    struct Reference
+    {
+        float d = 0.0f, w = 0.0f, g = 1.0f;
+        float step (float dl, float dr, float wl, float wr, bool enabled)
+        {
+            const auto envelope = 1.0f - std::exp (-1.0f / (AutoGain::envelopeSeconds * (float) rate));
+            const auto glide = 1.0f - std::exp (-1.0f / (AutoGain::gainSeconds * (float) rate));
+            d += (std::min (0.5f * (dl * dl + dr * dr), AutoGain::powerCeiling) - d) * envelope;
+            w += (std::min (0.5f * (wl * wl + wr * wr), AutoGain::powerCeiling) - w) * envelope;
+            if (! enabled)
+                g += (1.0f - g) * glide;
+            else if (d > AutoGain::silencePower)
+                g += (std::clamp (std::sqrt ((d + 1.0e-12f) / (w + 1.0e-12f)),
+                                  AutoGain::minGain,
+                                  AutoGain::maxGain)
+                      - g)
+                     * glide;
+            return g;
+        }
+    };
+
+    // Loud, quiet enough to hold, and loud again, with the wet side at another level.
+    auto dry = noise (6000, 0.5f, 3);
+    const auto wet = noise (6000, 0.2f, 4);
+    for (auto i = 2000; i < 4000; ++i)
+        dry.left[(size_t) i] = dry.right[(size_t) i] = 0.0f;
+
+    for (const auto enabled : {true, false})
+    {
+        for (const auto blockSize : {1, 5, 15, 16, 17, 31, 33, 100, 512, 4096})
+        {
+            AutoGain gain;
+            gain.prepare ((float) rate, blockSize);
+            Reference reference;
+            std::vector<float> gains ((size_t) blockSize);
+            for (size_t start = 0; start < dry.left.size(); start += (size_t) blockSize)
+            {
+                const auto n = std::min ((size_t) blockSize, dry.left.size() - start);
+                gain.process (dry.left.data() + start,
+                              dry.right.data() + start,
+                              wet.left.data() + start,
+                              wet.right.data() + start,
+                              gains.data(),
+                              (int) n,
+                              enabled);
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const auto k = start + i;
+                    ASSERT_EQ (gains[i],
+                               reference.step (dry.left[k], dry.right[k], wet.left[k], wet.right[k], enabled))
+                        << "block " << blockSize << ", sample " << k << (enabled ? "" : ", off");
+                }
+            }
+            EXPECT_EQ (gain.autoGain, reference.g);
+        }
+    }
+}
+
 TEST (Mix, zeroMixIsTheAlignedDryTimesTheOutputGainUnlikeBypass)
 {
     SaturationProcessor p;
