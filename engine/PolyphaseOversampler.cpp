@@ -81,7 +81,8 @@ inline FloatLanes
 /** Up: each input sample feeds both paths; the direct path gives the even output sample, the
     delayed path the odd one. */
 template <int numSections, bool delayedPathShort>
-KLEV_VECTOR_CLONES void upStage (Chains& chains, const float* in0, const float* in1, float* out0, float* out1, size_t n) noexcept
+KLEV_VECTOR_CLONES void
+    upStage (Chains& chains, const float* in0, const float* in1, float* out0, float* out1, size_t n) noexcept
 {
     std::array<FloatLanes, (size_t) numSections> alphas, states;
     for (int k = 0; k < numSections; ++k)
@@ -107,12 +108,12 @@ KLEV_VECTOR_CLONES void upStage (Chains& chains, const float* in0, const float* 
     output is half the sum of the direct path's result and the delayed path's previous one. */
 template <int numSections, bool delayedPathShort>
 KLEV_VECTOR_CLONES void downStage (Chains& chains,
-                FloatLanes& delayedOutput,
-                const float* in0,
-                const float* in1,
-                float* out0,
-                float* out1,
-                size_t n) noexcept
+                                   FloatLanes& delayedOutput,
+                                   const float* in0,
+                                   const float* in1,
+                                   float* out0,
+                                   float* out1,
+                                   size_t n) noexcept
 {
     std::array<FloatLanes, (size_t) numSections> alphas, states;
     for (int k = 0; k < numSections; ++k)

@@ -14,7 +14,7 @@
 #define KLEV_VECTOR_CLONE_TARGETS "arch=x86-64-v4", "avx2", "default"
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__) \
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)       \
     && ! defined(KLEV_NO_VECTOR_CLONES)
 #define KLEV_VECTOR_CLONES __attribute__ ((target_clones (KLEV_VECTOR_CLONE_TARGETS)))
 #else
