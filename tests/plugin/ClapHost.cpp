@@ -91,12 +91,24 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
             return &self.hostLatency;
         return nullptr;
     };
-    host.request_restart = [] (const clap_host* h) { instanceOf (h).restartRequested = true; };
+    host.request_restart = [] (const clap_host* h)
+    {
+        auto& self = instanceOf (h);
+        self.restartRequested = true;
+        if (self.restartsAtOnce)
+            self.restartAtOnce();
+    };
     host.request_process = [] (const clap_host*) {};
     host.request_callback = [] (const clap_host* h) { instanceOf (h).callbackRequested = true; };
     threadCheck.is_main_thread = [] (const clap_host* h) { return ! instanceOf (h).inAudioThread; };
     threadCheck.is_audio_thread = [] (const clap_host* h) { return instanceOf (h).inAudioThread; };
-    hostLatency.changed = [] (const clap_host* h) { ++instanceOf (h).latencyChanges; };
+    hostLatency.changed = [] (const clap_host* h)
+    {
+        auto& self = instanceOf (h);
+        ++self.latencyChanges;
+        if (self.restartsAtOnce)
+            self.restartAtOnce();
+    };
 
     if (! bundle.isLoaded())
         return;
@@ -121,9 +133,27 @@ Instance::~Instance()
 bool Instance::activate (double sampleRate, uint32_t maxBlockSize)
 {
     deactivate();
+    activeRate = sampleRate;
+    activeMaxBlock = maxBlockSize;
     active = plugin->activate (plugin, sampleRate, 1, maxBlockSize);
     runMainThreadCallback();
     return active;
+}
+
+void Instance::restartAtOnce()
+{
+    constexpr int deepestSane = 4;
+    if (restartDepth >= deepestSane)
+    {
+        runawayRestarts = true;
+        return;
+    }
+    ++restartDepth;
+    deepestRestart = std::max (deepestRestart, restartDepth);
+    if (active)
+        plugin->deactivate (plugin);
+    active = plugin->activate (plugin, activeRate, 1, activeMaxBlock);
+    --restartDepth;
 }
 
 void Instance::runMainThreadCallback()

@@ -80,10 +80,18 @@ public:
     bool restartRequested = false;
     int latencyChanges = 0;
 
+    /** Makes this host restart the plug-in (deactivate, activate) inside latency.changed() and
+        request_restart, before returning, as some hosts do. The deepest nesting of restarts is
+        kept; past a few levels the host stops restarting and counts the plug-in as runaway. */
+    bool restartsAtOnce = false;
+    int deepestRestart = 0;
+    bool runawayRestarts = false;
+
 private:
     std::vector<clap_event_param_value> toEvents (const std::vector<ParamChange>& changes) const;
 
     void runMainThreadCallback();
+    void restartAtOnce();
 
     clap_host host{};
     clap_host_thread_check threadCheck{};
@@ -93,6 +101,9 @@ private:
     const clap_plugin* plugin = nullptr;
     const clap_plugin_params* params = nullptr;
     bool active = false;
+    double activeRate = 0.0;
+    uint32_t activeMaxBlock = 0;
+    int restartDepth = 0;
     bool processing = false;
     int64_t steadyTime = 0;
 };

@@ -3,6 +3,7 @@
 // samples, bit for bit. The flutter's drift is seeded per instance, so "Tape" runs here with its
 // flutter at 0 (the delay is then exactly its base); other characters ignore the flutter knob.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -318,20 +319,19 @@ TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
     instance.flush (toChanges (settings));
 
     const auto input = sine (4096, 997.0, 48000.0, 0.9f);
-    uint32_t previousLatency = 0; // before the first activation
+    uint32_t previousLatency = 0;
     for (const auto& r : rates)
     {
         instance.restartRequested = false;
         const auto changesBefore = instance.latencyChanges;
         ASSERT_TRUE (instance.activate (r.rate, 256));
         EXPECT_EQ (instance.latency(), r.latency) << r.rate << " Hz";
-        // The host hears of a new latency: CLAP lets it change only while activating, so the
-        // plug-in asks for a restart (or announces it while being activated).
-        if (r.latency != previousLatency)
-        {
-            EXPECT_TRUE (instance.restartRequested || instance.latencyChanges > changesBefore)
-                << r.rate << " Hz";
-        }
+        // The host hears of a new latency once, while the plug-in is being activated (where CLAP
+        // lets it change); the first activation is not a change, as the host reads the latency
+        // only from then on.
+        const bool moved = previousLatency != 0 && r.latency != previousLatency;
+        EXPECT_EQ (instance.latencyChanges - changesBefore, moved ? 1 : 0) << r.rate << " Hz";
+        EXPECT_FALSE (instance.restartRequested) << r.rate << " Hz";
         previousLatency = r.latency;
 
         auto output = input;
@@ -353,4 +353,26 @@ TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
                             "at " + std::to_string ((int) r.rate) + " Hz");
         instance.deactivate();
     }
+}
+
+TEST (ClapHost, aHostThatRestartsAtOnceOnALatencyChangeIsNotToldAgainOnEveryRestart)
+{
+    // Some hosts answer latency.changed() or request_restart by deactivating and activating the
+    // plug-in before returning. Telling them again from that nested activation, with the latency
+    // unchanged, recursed until the host's stack ran out.
+    Instance instance (bundle(), pluginId);
+    ASSERT_TRUE (instance.isCreated());
+    instance.restartsAtOnce = true;
+
+    for (const double rate : {48000.0, 48000.0, 96000.0, 44100.0})
+    {
+        ASSERT_TRUE (instance.activate (rate, 512)) << rate << " Hz";
+        EXPECT_FALSE (instance.runawayRestarts) << rate << " Hz";
+        EXPECT_LE (instance.deepestRestart, 1) << rate << " Hz";
+        EXPECT_EQ (instance.latency(), (uint32_t) std::lround (0.0015 * rate) + 6) << rate << " Hz";
+    }
+    EXPECT_EQ (instance.latencyChanges, 2); // 48 to 96 kHz, 96 to 44.1 kHz
+
+    auto output = sine (2048, 997.0, 44100.0, 0.5f);
+    EXPECT_NE (instance.process (output.left.data(), output.right.data(), 512, {}), CLAP_PROCESS_ERROR);
 }
