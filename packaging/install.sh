@@ -72,6 +72,12 @@ copy_bundle "$here/lib/lv2/$lv2_bundle" "$lv2"
 # Presets, when the release has them.
 if [ -d "$here/share/vst3/presets" ]; then
   mkdir -p "$vst3_presets" && cp -R "$here/share/vst3/presets/." "$vst3_presets/"
+  # Earlier releases filed them in category folders: drop those copies, so no host lists two.
+  factory="$vst3_presets/Tarnwick/Klev Saturation"
+  for preset in "$here/share/vst3/presets/Tarnwick/Klev Saturation"/*.vstpreset; do
+    rm -f "$factory"/*/"$(basename "$preset")"
+  done
+  find "$factory" -mindepth 1 -type d -empty -delete 2>/dev/null || true
   echo "installed the VST3 presets -> $vst3_presets/"
 fi
 mkdir -p "$bin"

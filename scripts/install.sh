@@ -53,6 +53,11 @@ install_bundle "$artefacts/CLAP/Klev Saturation.clap" "$clap_dir"
 if [ -d "$build_dir/presets/vst3" ]; then
   mkdir -p "$vst3_presets_dir"
   cp -R "$build_dir/presets/vst3/." "$vst3_presets_dir/"
+  # Earlier releases filed them in category folders: drop those copies, so no host lists two.
+  for preset in "$build_dir"/presets/vst3/*.vstpreset; do
+    rm -f "$vst3_presets_dir"/*/"$(basename "$preset")"
+  done
+  find "$vst3_presets_dir" -mindepth 1 -type d -empty -delete 2>/dev/null || true
   echo "installed the VST3 factory presets -> $vst3_presets_dir/"
 fi
 mkdir -p "$bin_dir"

@@ -14,7 +14,7 @@ int fail (const juce::String& message)
 
 const char* const usage = "usage: klev-presets PRESETS.json --lv2-bundle BUNDLE --vst3-dir FOLDER\n"
                           "Checks the preset data, writes presets.ttl into the LV2 bundle and declares the\n"
-                          "presets in its manifest, and writes FOLDER/CATEGORY/NAME.vstpreset.\n";
+                          "presets in its manifest, and writes FOLDER/NAME.vstpreset.\n";
 
 /** Names that must be unique for the files not to overwrite each other. */
 std::optional<juce::String> findClash (const std::vector<FactoryPresets::Preset>& presets)
@@ -23,7 +23,7 @@ std::optional<juce::String> findClash (const std::vector<FactoryPresets::Preset>
     for (const auto& preset : presets)
     {
         const auto uri = PresetFiles::lv2PresetUri (preset);
-        const auto file = (preset.category + "/" + PresetFiles::fileNameFor (preset)).toLowerCase();
+        const auto file = PresetFiles::fileNameFor (preset).toLowerCase();
         if (uris.contains (uri) || files.contains (file))
             return "\"" + preset.name + "\" would share its LV2 URI or its file with another preset";
         uris.add (uri);
@@ -51,10 +51,10 @@ juce::Result writeVst3 (const std::vector<FactoryPresets::Preset>& presets, cons
 {
     // The folder holds nothing but generated files, so a renamed preset leaves no stale file.
     folder.deleteRecursively();
+    // All in one folder: some hosts (Ardour 7) look in the plug-in's preset folder but not below.
     for (const auto& preset : presets)
     {
-        const auto file = folder.getChildFile (preset.category)
-                              .getChildFile (PresetFiles::fileNameFor (preset) + ".vstpreset");
+        const auto file = folder.getChildFile (PresetFiles::fileNameFor (preset) + ".vstpreset");
         const auto data = PresetFiles::vst3PresetFile (PresetFiles::stateFor (preset));
         if (! file.getParentDirectory().createDirectory()
             || ! file.replaceWithData (data.getData(), data.getSize()))
