@@ -15,6 +15,7 @@
 #include "plugin/Processor.h"
 #include "plugin/StateBlock.h"
 #include "presets/FactoryPresets.h"
+#include "tests/plugin/Lv2HostFeatures.h"
 
 namespace
 {
@@ -42,45 +43,6 @@ std::map<juce::String, float> valuesInState (const juce::MemoryBlock& state)
         values[id] = p.parameters.getRawParameterValue (id)->load();
     return values;
 }
-
-/** The smallest set of LV2 host features the plug-in asks for: URID mapping, the options with a
-    maximum block length, and bounded block lengths. */
-class Lv2HostFeatures
-{
-public:
-    Lv2HostFeatures()
-    {
-        options[0].context = LV2_OPTIONS_INSTANCE;
-        options[0].key = map (LV2_BUF_SIZE__maxBlockLength);
-        options[0].size = sizeof (int32_t);
-        options[0].type = map (LV2_ATOM__Int);
-        options[0].value = &maxBlock;
-    }
-
-    LV2_URID map (const char* uri)
-    {
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end())
-            return static_cast<LV2_URID> (found - uris.begin() + 1);
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
-
-    const LV2_Feature* const* list() const { return features; }
-    LV2_URID_Map* mapFeature() { return &mapData; }
-
-private:
-    std::vector<std::string> uris;
-    int32_t maxBlock = 512;
-    LV2_URID_Map mapData{this, [] (LV2_URID_Map_Handle self, const char* uri) {
-                             return static_cast<Lv2HostFeatures*> (self)->map (uri);
-                         }};
-    LV2_Options_Option options[2]{}; // the second one, all zero, ends the list
-    LV2_Feature mapFeatureEntry{LV2_URID__map, &mapData};
-    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
-    LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    const LV2_Feature* features[4]{&mapFeatureEntry, &optionsFeature, &boundedFeature, nullptr};
-};
 
 /** The state an LV2 instance saves through its state interface: the value stored under the
     plug-in's state key, decoded. */
@@ -143,30 +105,41 @@ TEST (PresetHost, everyVst3PresetFileLoadsItsValuesIntoTheVst3)
     auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
 
+    // Every file right in the plug-in's preset folder, where every host looks (some not below).
     const juce::File folder{KLEV_VST3_PRESET_DIR};
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset").size(),
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset").size(),
                static_cast<int> (FactoryPresets::all().size()));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findDirectories, false).size(), 0);
     for (const auto& preset : FactoryPresets::all())
     {
         SCOPED_TRACE (preset.name.toStdString());
-        const auto file = folder.getChildFile (preset.category)
-                              .getChildFile (juce::File::createLegalFileName (preset.name) + ".vstpreset");
+        const auto file = folder.getChildFile (juce::File::createLegalFileName (preset.name) + ".vstpreset");
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data)) << file.getFullPathName();
         ASSERT_TRUE (loadVst3Preset (*instance, data));
 
+        // The plug-in tells the host to re-read its values from the message loop, after the load
+        // has returned (a host may hold a lock during it that its handler needs): let it run.
         const auto expected = normalisedValues (preset);
-        // The first parameter of each name: the wrapper's own host-bypass may follow ours.
-        std::set<juce::String> matched;
-        for (auto* parameter : instance->getParameters())
+        const auto mismatches = [&]
         {
-            if (const auto wanted = expected.find (parameter->getName (100));
-                wanted != expected.end() && matched.insert (wanted->first).second)
-            {
-                EXPECT_NEAR (parameter->getValue(), wanted->second, 1.0e-6) << wanted->first;
-            }
-        }
-        EXPECT_EQ (matched.size(), 8u);
+            // The first parameter of each name: the wrapper's own host-bypass may follow ours.
+            std::set<juce::String> matched;
+            std::vector<std::string> wrong;
+            for (auto* parameter : instance->getParameters())
+                if (const auto wanted = expected.find (parameter->getName (100));
+                    wanted != expected.end() && matched.insert (wanted->first).second
+                    && std::abs (parameter->getValue() - wanted->second) > 1.0e-6f)
+                    wrong.push_back (wanted->first.toStdString() + " "
+                                     + std::to_string (parameter->getValue()) + " instead of "
+                                     + std::to_string (wanted->second));
+            if (matched.size() != 8u)
+                wrong.push_back (std::to_string (matched.size()) + " parameters matched by name");
+            return wrong;
+        };
+        for (int wait = 0; wait < 100 && ! mismatches().empty(); ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (mismatches(), std::vector<std::string>{});
     }
 }
 
