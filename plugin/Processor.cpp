@@ -54,6 +54,15 @@ void SaturationProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, samplesPerBlock, readSettings());
     setLatencySamples (engine.getLatencySamples()); // tells listeners only when it changed
+    announceValuesToLv2Host(); // the LV2 client prepares once, when the host instantiates it
+}
+
+void SaturationProcessor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void SaturationProcessor::releaseResources() {}
@@ -130,7 +139,8 @@ void SaturationProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SaturationProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    StateBlock::read (parameters, data, sizeInBytes);
+    if (StateBlock::read (parameters, data, sizeInBytes))
+        announceValuesToLv2Host();
 }
 
 bool SaturationProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

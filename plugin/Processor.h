@@ -5,9 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "plugin/Parameters.h"
 #include "engine/PublishedLevels.h"
 #include "engine/SaturationEngine.h"
+#include "plugin/Parameters.h"
 
 /** The plug-in: "Klev Saturation", mono or stereo in, stereo out, eight automatable parameters.
     The host's audio thread runs processBlock; everything else runs on the message thread. The only
@@ -78,6 +78,12 @@ public:
 
 private:
     void process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
+
+    /** An LV2 host learns the parameters' values only from the plug-in's own messages: JUCE's LV2
+        client sends one for each parameter whose listeners heard of a change, at its next run.
+        Called once the host has instantiated the plug-in and after every restored state, so that
+        generic controls and automation lanes show every value, not just the ones that moved. */
+    void announceValuesToLv2Host();
 
     RawParameters raw;
     SaturationEngine engine;

@@ -1,0 +1,267 @@
+// The built LV2 as generic LV2 hosts run it, through lilv. Such a host shows the eight parameters
+// (LV2 patch properties) only with the values the plug-in sends it as patch:Set messages on its
+// notify port, so every value must arrive after instantiation and after each restored state. And a
+// simple host may offer no bound on its block lengths.
+#include <array>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/Processor.h"
+#include "presets/FactoryPresets.h"
+#include "tests/TestHelpers.h"
+#include "tests/plugin/Lv2HostFeatures.h"
+
+namespace
+{
+/** The built bundle in a lilv world, one instance of it with every port connected, and the
+    values the plug-in has told the host so far. */
+class Lv2Host
+{
+public:
+    explicit Lv2Host (bool boundedBlockLength = true)
+        : features (boundedBlockLength)
+    {
+        const auto bundlePath = juce::File (KLEV_LV2_PATH).getFullPathName() + "/";
+        bundleUri = lilv_new_file_uri (world, nullptr, bundlePath.toRawUTF8());
+        lilv_world_load_bundle (world, bundleUri);
+        pluginUri = lilv_new_uri (world, JucePlugin_LV2URI);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+        if (plugin != nullptr)
+            instance = lilv_plugin_instantiate (plugin, 48000.0, features.list());
+        if (instance != nullptr)
+            connectPorts();
+    }
+
+    ~Lv2Host()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        lilv_node_free (pluginUri);
+        lilv_node_free (bundleUri);
+        lilv_world_free (world);
+    }
+
+    bool isRunning() const { return instance != nullptr; }
+
+    /** Runs one block of the input from its start, in one call, and returns the output. */
+    testing_support::Stereo process (const testing_support::Stereo& input)
+    {
+        const auto n = (size_t) input.size();
+        std::copy_n (input.left.data(), n, inputs[0].data());
+        std::copy_n (input.right.data(), n, inputs[1].data());
+        run ((uint32_t) n);
+        return {{outputs[0].begin(), outputs[0].begin() + (long) n},
+                {outputs[1].begin(), outputs[1].begin() + (long) n}};
+    }
+
+    /** Runs one block and reads the patch:Set messages the plug-in sent. */
+    void run (uint32_t numSamples)
+    {
+        notify.sequence.atom.size = sizeof (notify.bytes) - sizeof (LV2_Atom);
+        notify.sequence.atom.type = features.map (LV2_ATOM__Chunk);
+        lilv_instance_run (instance, numSamples);
+
+        const auto patchSet = features.map (LV2_PATCH__Set);
+        const auto patchProperty = features.map (LV2_PATCH__property);
+        const auto patchValue = features.map (LV2_PATCH__value);
+        LV2_ATOM_SEQUENCE_FOREACH (&notify.sequence, event)
+        {
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->atom.type != features.map (LV2_ATOM__Object) || object->body.otype != patchSet)
+                continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+            ASSERT_NE (property, nullptr);
+            ASSERT_NE (value, nullptr);
+            ASSERT_EQ (property->type, features.map (LV2_ATOM__URID));
+            ASSERT_EQ (value->type, features.map (LV2_ATOM__Float));
+            const auto uri = features.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+            told[uri.substr (uri.rfind (':') + 1)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
+    }
+
+    void restorePreset (const juce::String& name)
+    {
+        auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+        auto* labelProperty = lilv_new_uri (world, LILV_NS_RDFS "label");
+        auto* related = lilv_plugin_get_related (plugin, presetClass);
+        LILV_FOREACH (nodes, i, related)
+        {
+            const auto* preset = lilv_nodes_get (related, i);
+            lilv_world_load_resource (world, preset);
+            auto* label = lilv_world_get (world, preset, labelProperty, nullptr);
+            if (label != nullptr && name == juce::String::fromUTF8 (lilv_node_as_string (label)))
+                if (auto* state = lilv_state_new_from_world (world, features.mapFeature(), preset))
+                {
+                    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.list());
+                    lilv_state_free (state);
+                    restored = true;
+                }
+            lilv_node_free (label);
+        }
+        lilv_nodes_free (related);
+        lilv_node_free (labelProperty);
+        lilv_node_free (presetClass);
+    }
+
+    /** The last value the plug-in told the host, by parameter ID. */
+    std::map<std::string, float> told;
+    bool restored = false;
+
+private:
+    void connectPorts()
+    {
+        auto* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+        auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+        auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        size_t audioInputs = 0, audioOutputs = 0;
+        for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+            if (lilv_port_is_a (plugin, port, audioClass))
+                lilv_instance_connect_port (instance,
+                                            index,
+                                            lilv_port_is_a (plugin, port, inputClass)
+                                                ? inputs.at (audioInputs++).data()
+                                                : outputs.at (audioOutputs++).data());
+            else if (lilv_port_is_a (plugin, port, controlClass))
+                lilv_instance_connect_port (instance, index, &controls[index]);
+            else if (lilv_port_is_a (plugin, port, inputClass))
+                lilv_instance_connect_port (instance, index, &control);
+            else
+                lilv_instance_connect_port (instance, index, &notify);
+        }
+        // Every control port at its default: enabled, not freewheeling.
+        std::vector<float> defaults (lilv_plugin_get_num_ports (plugin));
+        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+        for (auto& [index, value] : controls)
+            value = std::isnan (defaults[index]) ? 0.0f : defaults[index];
+        lilv_node_free (inputClass);
+        lilv_node_free (controlClass);
+        lilv_node_free (audioClass);
+
+        control.atom.size = sizeof (LV2_Atom_Sequence_Body);
+        control.atom.type = features.map (LV2_ATOM__Sequence);
+        lilv_instance_activate (instance);
+    }
+
+    Lv2HostFeatures features;
+    LilvWorld* world = lilv_world_new();
+    LilvNode* bundleUri = nullptr;
+    LilvNode* pluginUri = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+
+    std::array<std::vector<float>, 2> inputs{std::vector<float> (8192, 0.0f),
+                                             std::vector<float> (8192, 0.0f)};
+    std::array<std::vector<float>, 2> outputs = inputs;
+    std::map<uint32_t, float> controls;
+    LV2_Atom_Sequence control{};
+    union
+    {
+        LV2_Atom_Sequence sequence;
+        uint8_t bytes[8192];
+    } notify{};
+};
+
+std::map<std::string, float> valuesOf (const FactoryPresets::Preset& preset)
+{
+    std::map<std::string, float> values;
+    for (const auto* id : ParamID::hostOrder)
+        values[id] = preset.valueOf (id);
+    return values;
+}
+
+/** The values travel normalised inside the plug-in and plain on the wire, so they may differ from
+    the plain ones in the last bits: 1e-4 of a unit (dB, %, choice index). */
+void expectSameValues (const std::map<std::string, float>& told, const std::map<std::string, float>& expected)
+{
+    ASSERT_EQ (told.size(), expected.size());
+    for (const auto& [id, value] : expected)
+    {
+        ASSERT_EQ (told.count (id), 1u) << id;
+        EXPECT_NEAR (told.at (id), value, 1e-4) << id;
+    }
+}
+} // namespace
+
+TEST (Lv2Properties, theHostLearnsEveryValueAtStartAndAfterEachPreset)
+{
+    Lv2Host host;
+    ASSERT_TRUE (host.isRunning());
+
+    host.run (256);
+    SaturationProcessor defaults;
+    std::map<std::string, float> expected;
+    for (const auto* id : ParamID::hostOrder)
+        expected[id] = defaults.parameters.getRawParameterValue (id)->load();
+    {
+        SCOPED_TRACE ("after instantiation");
+        expectSameValues (host.told, expected);
+    }
+
+    // Each preset, including the values it shares with the one before.
+    for (const auto& preset : FactoryPresets::all())
+    {
+        SCOPED_TRACE (preset.name.toStdString());
+        host.told.clear();
+        host.restored = false;
+        host.restorePreset (preset.name);
+        ASSERT_TRUE (host.restored);
+        host.run (256);
+        expectSameValues (host.told, valuesOf (preset));
+    }
+
+    // Nothing moved: nothing more to say.
+    host.told.clear();
+    host.run (256);
+    EXPECT_TRUE (host.told.empty());
+}
+
+TEST (Lv2Properties, aHostWithoutBoundedBlocksRunsItAndALongBlockSoundsAsShortOnes)
+{
+    // No bound offered, as lv2file does: a block longer than the maximum block length (512 here)
+    // runs in slices of the prepared size, sample for sample what the processor gives in blocks
+    // of that size.
+    Lv2Host host (false);
+    ASSERT_TRUE (host.isRunning());
+    const auto& preset = FactoryPresets::all().at (1); // steady settings, no flutter drift
+    host.restorePreset (preset.name);
+    ASSERT_TRUE (host.restored);
+
+    const auto input = testing_support::sine (1500, 997.0, 48000.0, 0.8f);
+    const auto output = host.process (input);
+
+    // As in the host: prepared at instantiation, then the preset restored.
+    SaturationProcessor direct;
+    direct.prepareToPlay (48000.0, 512);
+    for (const auto* id : ParamID::hostOrder)
+        testing_support::set (direct, id, preset.valueOf (id));
+    auto expected = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.size(); start += 512)
+    {
+        const auto n = std::min (512, input.size() - start);
+        float* channels[] = {expected.left.data() + start, expected.right.data() + start};
+        juce::AudioBuffer<float> buffer (channels, 2, n);
+        direct.processBlock (buffer, midi);
+    }
+    ASSERT_EQ (output.size(), expected.size());
+    for (int i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
+        ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
+    }
+}
