@@ -91,8 +91,16 @@ top="$scratch/klev-saturation-${version}-linux-x86_64"
 (cd "$top" && find . -type f -o -type l | sed 's|^\./|/usr/|' | grep -v '^/usr/install\.sh$' | sort) >"$scratch/tgz.txt"
 diff "$scratch/deb.txt" "$scratch/tgz.txt" || fail "the archive's files differ from the package's"
 home="$scratch/home"
-mkdir -p "$home"
+# An earlier release's presets in category folders, and one of the user's own beside them: the
+# install drops the old factory copies (a host that looks below would list them twice), not the user's.
+factory="$home/.vst3/presets/Tarnwick/Klev Saturation"
+mkdir -p "$factory/Drums" "$factory/Mine"
+cp "$build_dir/presets/vst3/Snare Crack.vstpreset" "$factory/Drums/"
+cp "$build_dir/presets/vst3/Snare Crack.vstpreset" "$factory/Mine/My Snare.vstpreset"
 HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user >/dev/null
+[ ! -e "$factory/Drums" ] && [ -f "$factory/Mine/My Snare.vstpreset" ] && [ -f "$factory/Snare Crack.vstpreset" ] \
+  || fail "install.sh --user: the presets of an earlier layout: $(cd "$factory" && find . -type f | head -3)"
+rm -r "$factory/Mine"
 for f in .local/bin/klev-render .local/bin/klev-saturation ".vst3/Klev Saturation.vst3" ".lv2/Klev Saturation.lv2" \
   .local/share/applications/klev-saturation.desktop .local/share/icons/hicolor/48x48/apps/klev-saturation.png; do
   [ -e "$home/$f" ] || fail "the archive's install.sh --user did not install ~/$f"

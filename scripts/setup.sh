@@ -26,6 +26,8 @@ PACKAGES=(
   ladspa-sdk xvfb xauth
   # the package and its checks: dependency scan, lintian, desktop-file-validate, lv2_validate
   file lintian desktop-file-utils sordi lv2-dev
+  # the host matrix (scripts/test-hosts.sh): Debian's own hosts, a JACK server, window tools
+  ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
 )
 
 cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"

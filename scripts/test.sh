@@ -2,7 +2,8 @@
 # The test command: set up, build everything, run every test, build and check the Debian package
 # and the release archive (scripts/check-package.sh), then the plug-in validators (pluginval and
 # clap-info, when their source or binary can be found; see scripts/pluginval.sh and
-# scripts/clap-info.sh).
+# scripts/clap-info.sh), and the host matrix: the plug-in in Debian's own hosts
+# (scripts/test-hosts.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -12,3 +13,4 @@ ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeou
 bash "$root/scripts/check-package.sh"
 bash "$root/scripts/pluginval.sh"
 bash "$root/scripts/clap-info.sh"
+bash "$root/scripts/test-hosts.sh"
