@@ -89,6 +89,8 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
             return &self.threadCheck;
         if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)
             return &self.hostLatency;
+        if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+            return &self.hostGui;
         return nullptr;
     };
     host.request_restart = [] (const clap_host* h)
@@ -102,6 +104,17 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
     host.request_callback = [] (const clap_host* h) { instanceOf (h).callbackRequested = true; };
     threadCheck.is_main_thread = [] (const clap_host* h) { return ! instanceOf (h).inAudioThread; };
     threadCheck.is_audio_thread = [] (const clap_host* h) { return instanceOf (h).inAudioThread; };
+    // An embedding host's window: it takes whatever size the editor asks for.
+    hostGui.resize_hints_changed = [] (const clap_host*) {};
+    hostGui.request_resize = [] (const clap_host* h, uint32_t width, uint32_t height)
+    {
+        instanceOf (h).requestedWidth = width;
+        instanceOf (h).requestedHeight = height;
+        return true;
+    };
+    hostGui.request_show = [] (const clap_host*) { return true; };
+    hostGui.request_hide = [] (const clap_host*) { return true; };
+    hostGui.closed = [] (const clap_host*, bool) {};
     hostLatency.changed = [] (const clap_host* h)
     {
         auto& self = instanceOf (h);

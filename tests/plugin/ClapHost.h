@@ -75,10 +75,15 @@ public:
     /** The plug-in's own extension, or nullptr. */
     const void* extension (const char* id) const;
 
+    /** The plug-in itself, for calls into an extension. */
+    const clap_plugin* get() const noexcept { return plugin; }
+
     /** What the plug-in told the host: a restart request (e.g. for a new latency, which CLAP lets
         change only while activating) and latency changes. */
     bool restartRequested = false;
     int latencyChanges = 0;
+    /** The last size the editor asked its window to take (gui's request_resize). */
+    uint32_t requestedWidth = 0, requestedHeight = 0;
 
     /** Makes this host restart the plug-in (deactivate, activate) inside latency.changed() and
         request_restart, before returning, as some hosts do. The deepest nesting of restarts is
@@ -96,6 +101,7 @@ private:
     clap_host host{};
     clap_host_thread_check threadCheck{};
     clap_host_latency hostLatency{};
+    clap_host_gui hostGui{};
     bool inAudioThread = false; // this host's one thread plays both parts
     bool callbackRequested = false;
     const clap_plugin* plugin = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "tests/TestHelpers.h"
@@ -375,4 +376,57 @@ TEST (ClapHost, aHostThatRestartsAtOnceOnALatencyChangeIsNotToldAgainOnEveryRest
 
     auto output = sine (2048, 997.0, 44100.0, 0.5f);
     EXPECT_NE (instance.process (output.left.data(), output.right.data(), 512, {}), CLAP_PROCESS_ERROR);
+}
+
+TEST (ClapHost, theEditorTakesTheHostsScaleTimesTheUsersSize)
+{
+    // An X11 host gives the editor its display scale (gui.set_scale); the user's own size choice,
+    // kept per user, applies within it. The size is the wrapper's at that choice (676 by 534 px at
+    // 100 %) times the host's scale, within a pixel of rounding.
+    const auto config = juce::File::createTempFile ("klev-config");
+    ASSERT_TRUE (config.getChildFile ("Tarnwick").createDirectory());
+    const std::optional<std::string> previous =
+        std::getenv ("XDG_CONFIG_HOME") != nullptr
+            ? std::optional<std::string> (std::getenv ("XDG_CONFIG_HOME"))
+            : std::nullopt;
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    Instance instance (bundle(), pluginId);
+    ASSERT_TRUE (instance.isCreated());
+    const auto* gui = static_cast<const clap_plugin_gui*> (instance.extension (CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->is_api_supported (instance.get(), CLAP_WINDOW_API_X11, false));
+
+    const struct
+    {
+        const char* choice;
+        double width, height;
+    } sizes[] = {{"100", 676, 534}, {"85", 575, 458}, {"75", 507, 407}};
+    for (const auto& size : sizes)
+    {
+        ASSERT_TRUE (config.getChildFile ("Tarnwick/window-size.txt").replaceWithText (size.choice));
+        ASSERT_TRUE (gui->create (instance.get(), CLAP_WINDOW_API_X11, false));
+        // Up and back down on one open editor, as when its window moves between screens.
+        for (const double hostScale : {1.0, 1.5, 2.0, 1.5, 1.0})
+        {
+            SCOPED_TRACE (std::string (size.choice) + " % at host scale " + std::to_string (hostScale));
+            EXPECT_TRUE (gui->set_scale (instance.get(), hostScale));
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE (gui->get_size (instance.get(), &width, &height));
+            EXPECT_NEAR (width, size.width * hostScale, 1.0);
+            EXPECT_NEAR (height, size.height * hostScale, 1.0);
+            if (hostScale != 1.0) // the open window is asked to follow
+            {
+                EXPECT_EQ (instance.requestedWidth, width);
+                EXPECT_EQ (instance.requestedHeight, height);
+            }
+        }
+        gui->destroy (instance.get());
+    }
+
+    if (previous.has_value())
+        setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
+    else
+        unsetenv ("XDG_CONFIG_HOME");
+    config.deleteRecursively();
 }

@@ -281,6 +281,47 @@ TEST (HostTestLv2, anInstalledCopyDoesNotHideTheBuildsBundle)
     EXPECT_EQ (instance->getName(), "Klev Saturation");
 }
 
+TEST (HostTestVst3, theEditorTakesTheHostsScaleTimesTheUsersSize)
+{
+    // A VST3 host on Linux gives the editor its display scale (IPlugViewContentScaleSupport); the
+    // user's own size choice, kept per user, applies within it. The host's window is the wrapper's
+    // size at that choice (676 by 534 px at 100 %) times the host's scale, within a pixel.
+    const auto config = juce::File::createTempFile ("klev-config");
+    ASSERT_TRUE (config.getChildFile ("Tarnwick").createDirectory());
+    const auto* previous = std::getenv ("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    auto instance = load (formats()[0], 48000.0, 512);
+    ASSERT_NE (instance, nullptr);
+    const struct
+    {
+        const char* choice;
+        double width, height;
+    } sizes[] = {{"100", 676, 534}, {"85", 575, 458}, {"75", 507, 407}};
+    for (const auto& size : sizes)
+    {
+        ASSERT_TRUE (config.getChildFile ("Tarnwick/window-size.txt").replaceWithText (size.choice));
+        std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditor());
+        ASSERT_NE (window, nullptr);
+        // Up and back down on one open editor, as when its window moves between screens.
+        for (const float hostScale : {1.0f, 1.5f, 2.0f, 1.5f, 1.0f})
+        {
+            SCOPED_TRACE (std::string (size.choice) + " % at host scale " + std::to_string (hostScale));
+            window->setScaleFactor (hostScale);
+            EXPECT_NEAR (window->getWidth(), size.width * hostScale, 1.0);
+            EXPECT_NEAR (window->getHeight(), size.height * hostScale, 1.0);
+        }
+        window.reset();
+    }
+
+    if (previous != nullptr)
+        setenv ("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv ("XDG_CONFIG_HOME");
+    config.deleteRecursively();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats,
                           HostTest,
                           ::testing::Values (0u, 1u),
