@@ -7,7 +7,8 @@
 #     under Xvfb and still up with the plug-in loaded;
 #   jalv: the LV2 editor shown in jalv's window (its pixels), the presets listed, every
 #     parameter's value told to the host;
-#   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency.
+#   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
+#   the LV2 editor in a host window at the host's scale (tests/plugin/Lv2UiScaleTest.cpp).
 # A host that is not installed is skipped with a one-line reason (scripts/setup.sh installs them).
 # Prints one line per check and a summary; exits 1 if any check failed.
 set -uo pipefail
@@ -326,7 +327,23 @@ run_lv2file() {
   fi
 }
 
+# --- the LV2 editor in a host's window at the host's scale (the test suite's own LV2 UI host) ---
+run_lv2_ui_scale() {
+  local tests="$build_dir/tests/klev_host_tests"
+  if [ -z "$display" ] || [ ! -x "$tests" ]; then
+    record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs Xvfb and the built tests)"
+    return
+  fi
+  if DISPLAY="$display" "$tests" --gtest_filter='Lv2UiScale.*' >"$work/lv2-ui-scale.log" 2>&1 \
+    && grep -q '^\[  PASSED  \] 1 test' "$work/lv2-ui-scale.log"; then
+    record PASS "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(ui:scaleFactor)"
+  else
+    record FAIL "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "($work/lv2-ui-scale.log)"
+  fi
+}
+
 started=$(date +%s)
+run_lv2_ui_scale
 run_ardour
 run_qtractor
 run_jalv
