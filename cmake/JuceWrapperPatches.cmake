@@ -4,6 +4,8 @@
 # compiles the copy; the JUCE tree itself is never touched. A patch that no longer applies (a JUCE
 # update) stops the configure step.
 
+include("${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake")
+
 function(klev_patch_juce_wrapper format)
     set(wrapper_target juce_audio_plugin_client_${format})
     set(file_name "juce_audio_plugin_client_${format}.cpp")
@@ -25,11 +27,8 @@ function(klev_patch_juce_wrapper format)
         message(FATAL_ERROR "JUCE wrapper patches: ${wrapper_target} no longer compiles ${file_name}")
     endif()
 
-    file(SHA256 "${original}" stamp_text)
-    foreach(patch IN LISTS patches)
-        file(SHA256 "${patch}" patch_hash)
-        string(APPEND stamp_text " ${patch_hash}")
-    endforeach()
+    file(SHA256 "${original}" original_hash)
+    klev_patch_stamp(stamp_text "${original_hash}" ${patches})
     set(folder "${CMAKE_BINARY_DIR}/_deps/juce-wrappers/${format}")
     set(copy "${folder}/${file_name}")
     set(stamp "${folder}/.klev-stamp")
@@ -38,17 +37,9 @@ function(klev_patch_juce_wrapper format)
         file(READ "${stamp}" previous)
     endif()
     if(NOT previous STREQUAL stamp_text OR NOT EXISTS "${copy}")
-        find_program(KLEV_PATCH_PROGRAM patch REQUIRED)
         file(REMOVE_RECURSE "${folder}")
         file(COPY "${original}" DESTINATION "${folder}")
-        foreach(patch IN LISTS patches)
-            execute_process(COMMAND "${KLEV_PATCH_PROGRAM}" -p1 --forward --silent -i "${patch}"
-                            WORKING_DIRECTORY "${folder}"
-                            RESULT_VARIABLE result)
-            if(NOT result EQUAL 0)
-                message(FATAL_ERROR "JUCE wrapper patches: ${patch} does not apply to ${original}")
-            endif()
-        endforeach()
+        klev_apply_patches("${folder}" "JUCE's ${format} wrapper ${original}" ${patches})
         file(WRITE "${stamp}" "${stamp_text}")
     endif()
 

@@ -11,6 +11,8 @@
 #
 # Sets KLEV_CLAP_BUILT (ON or OFF) and, when ON, the target KlevSaturation_CLAP.
 
+include("${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake")
+
 set(KLEV_CLAP_ARCHIVE_SHA256 "f895340563bdd91418be58cbf869d240737aac80cf20857e24b4616fd90e3a9e")
 set(KLEV_CLAP_SRC "$ENV{KLEV_CLAP_SRC}" CACHE PATH "clap-juce-extensions: its source archive or unpacked tree")
 set(KLEV_CLAP_BUILT OFF)
@@ -52,10 +54,7 @@ function(klev_prepare_clap_source source out)
     endif()
     file(GLOB patches "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
     list(SORT patches)
-    foreach(patch IN LISTS patches)
-        file(SHA256 "${patch}" patch_hash)
-        string(APPEND stamp_text " ${patch_hash}")
-    endforeach()
+    klev_patch_stamp(stamp_text "${stamp_text}" ${patches})
 
     set(root "${CMAKE_BINARY_DIR}/_deps/clap-juce-extensions")
     set(tree "${root}/clap-juce-extensions")
@@ -68,21 +67,13 @@ function(klev_prepare_clap_source source out)
         endif()
     endif()
 
-    find_program(KLEV_PATCH_PROGRAM patch REQUIRED)
     file(REMOVE_RECURSE "${root}")
     if(IS_DIRECTORY "${source}")
         file(COPY "${source}/" DESTINATION "${tree}" PATTERN ".git" EXCLUDE)
     else()
         file(ARCHIVE_EXTRACT INPUT "${source}" DESTINATION "${root}")
     endif()
-    foreach(patch IN LISTS patches)
-        execute_process(COMMAND "${KLEV_PATCH_PROGRAM}" -p1 --forward --silent -i "${patch}"
-                        WORKING_DIRECTORY "${tree}"
-                        RESULT_VARIABLE result)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "CLAP: ${patch} does not apply to ${source}")
-        endif()
-    endforeach()
+    klev_apply_patches("${tree}" "the CLAP extensions from ${source}" ${patches})
     file(WRITE "${stamp}" "${stamp_text}")
     set(${out} "${tree}" PARENT_SCOPE)
 endfunction()

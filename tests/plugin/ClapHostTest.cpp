@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include "tests/TestHelpers.h"
 #include "tests/plugin/ClapHost.h"
 #include "tests/plugin/ClapPinnedParameters.h"
+#include "tests/plugin/HostScaleCases.h"
 
 using namespace testing_support;
 using clap_test_host::Instance;
@@ -381,41 +381,27 @@ TEST (ClapHost, aHostThatRestartsAtOnceOnALatencyChangeIsNotToldAgainOnEveryRest
 TEST (ClapHost, theEditorTakesTheHostsScaleTimesTheUsersSize)
 {
     // An X11 host gives the editor its display scale (gui.set_scale); the user's own size choice,
-    // kept per user, applies within it. The size is the wrapper's at that choice (676 by 534 px at
-    // 100 %) times the host's scale, within a pixel of rounding.
-    const auto config = juce::File::createTempFile ("klev-config");
-    ASSERT_TRUE (config.getChildFile ("Tarnwick").createDirectory());
-    const std::optional<std::string> previous =
-        std::getenv ("XDG_CONFIG_HOME") != nullptr
-            ? std::optional<std::string> (std::getenv ("XDG_CONFIG_HOME"))
-            : std::nullopt;
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-
+    // kept per user, applies within it (tests/plugin/HostScaleCases.h).
+    const host_scale::ScratchConfig config;
     Instance instance (bundle(), pluginId);
     ASSERT_TRUE (instance.isCreated());
     const auto* gui = static_cast<const clap_plugin_gui*> (instance.extension (CLAP_EXT_GUI));
     ASSERT_NE (gui, nullptr);
     ASSERT_TRUE (gui->is_api_supported (instance.get(), CLAP_WINDOW_API_X11, false));
 
-    const struct
+    for (const auto& size : host_scale::userSizes)
     {
-        const char* choice;
-        double width, height;
-    } sizes[] = {{"100", 676, 534}, {"85", 575, 458}, {"75", 507, 407}};
-    for (const auto& size : sizes)
-    {
-        ASSERT_TRUE (config.getChildFile ("Tarnwick/window-size.txt").replaceWithText (size.choice));
+        ASSERT_TRUE (config.choose (size));
         ASSERT_TRUE (gui->create (instance.get(), CLAP_WINDOW_API_X11, false));
-        // Up and back down on one open editor, as when its window moves between screens.
-        for (const double hostScale : {1.0, 1.5, 2.0, 1.5, 1.0})
+        for (const auto hostScale : host_scale::hostScales)
         {
-            SCOPED_TRACE (std::string (size.choice) + " % at host scale " + std::to_string (hostScale));
+            SCOPED_TRACE (host_scale::describe (size, hostScale));
             EXPECT_TRUE (gui->set_scale (instance.get(), hostScale));
             uint32_t width = 0, height = 0;
             ASSERT_TRUE (gui->get_size (instance.get(), &width, &height));
-            EXPECT_NEAR (width, size.width * hostScale, 1.0);
-            EXPECT_NEAR (height, size.height * hostScale, 1.0);
-            if (hostScale != 1.0) // the open window is asked to follow
+            EXPECT_NEAR (width, size.width * hostScale, host_scale::tolerancePixels);
+            EXPECT_NEAR (height, size.height * hostScale, host_scale::tolerancePixels);
+            if (hostScale != 1.0f) // the open window is asked to follow
             {
                 EXPECT_EQ (instance.requestedWidth, width);
                 EXPECT_EQ (instance.requestedHeight, height);
@@ -423,10 +409,4 @@ TEST (ClapHost, theEditorTakesTheHostsScaleTimesTheUsersSize)
         }
         gui->destroy (instance.get());
     }
-
-    if (previous.has_value())
-        setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
-    else
-        unsetenv ("XDG_CONFIG_HOME");
-    config.deleteRecursively();
 }

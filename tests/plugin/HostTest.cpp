@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/plugin/HostScaleCases.h"
+
 namespace
 {
 struct Format
@@ -284,42 +286,23 @@ TEST (HostTestLv2, anInstalledCopyDoesNotHideTheBuildsBundle)
 TEST (HostTestVst3, theEditorTakesTheHostsScaleTimesTheUsersSize)
 {
     // A VST3 host on Linux gives the editor its display scale (IPlugViewContentScaleSupport); the
-    // user's own size choice, kept per user, applies within it. The host's window is the wrapper's
-    // size at that choice (676 by 534 px at 100 %) times the host's scale, within a pixel.
-    const auto config = juce::File::createTempFile ("klev-config");
-    ASSERT_TRUE (config.getChildFile ("Tarnwick").createDirectory());
-    const auto* previous = std::getenv ("XDG_CONFIG_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-
+    // user's own size choice, kept per user, applies within it (tests/plugin/HostScaleCases.h).
+    const host_scale::ScratchConfig config;
     auto instance = load (formats()[0], 48000.0, 512);
     ASSERT_NE (instance, nullptr);
-    const struct
+    for (const auto& size : host_scale::userSizes)
     {
-        const char* choice;
-        double width, height;
-    } sizes[] = {{"100", 676, 534}, {"85", 575, 458}, {"75", 507, 407}};
-    for (const auto& size : sizes)
-    {
-        ASSERT_TRUE (config.getChildFile ("Tarnwick/window-size.txt").replaceWithText (size.choice));
+        ASSERT_TRUE (config.choose (size));
         std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditor());
         ASSERT_NE (window, nullptr);
-        // Up and back down on one open editor, as when its window moves between screens.
-        for (const float hostScale : {1.0f, 1.5f, 2.0f, 1.5f, 1.0f})
+        for (const auto hostScale : host_scale::hostScales)
         {
-            SCOPED_TRACE (std::string (size.choice) + " % at host scale " + std::to_string (hostScale));
+            SCOPED_TRACE (host_scale::describe (size, hostScale));
             window->setScaleFactor (hostScale);
-            EXPECT_NEAR (window->getWidth(), size.width * hostScale, 1.0);
-            EXPECT_NEAR (window->getHeight(), size.height * hostScale, 1.0);
+            EXPECT_NEAR (window->getWidth(), size.width * hostScale, host_scale::tolerancePixels);
+            EXPECT_NEAR (window->getHeight(), size.height * hostScale, host_scale::tolerancePixels);
         }
-        window.reset();
     }
-
-    if (previous != nullptr)
-        setenv ("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv ("XDG_CONFIG_HOME");
-    config.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,

@@ -17,6 +17,7 @@
 #include "plugin/Processor.h"
 #include "presets/FactoryPresets.h"
 #include "tests/TestHelpers.h"
+#include "tests/plugin/Lv2BuiltBundle.h"
 #include "tests/plugin/Lv2HostFeatures.h"
 
 namespace
@@ -29,11 +30,6 @@ public:
     explicit Lv2Host (bool boundedBlockLength = true)
         : features (boundedBlockLength)
     {
-        const auto bundlePath = juce::File (KLEV_LV2_PATH).getFullPathName() + "/";
-        bundleUri = lilv_new_file_uri (world, nullptr, bundlePath.toRawUTF8());
-        lilv_world_load_bundle (world, bundleUri);
-        pluginUri = lilv_new_uri (world, JucePlugin_LV2URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
         if (plugin != nullptr)
             instance = lilv_plugin_instantiate (plugin, 48000.0, features.list());
         if (instance != nullptr)
@@ -47,9 +43,6 @@ public:
             lilv_instance_deactivate (instance);
             lilv_instance_free (instance);
         }
-        lilv_node_free (pluginUri);
-        lilv_node_free (bundleUri);
-        lilv_world_free (world);
     }
 
     bool isRunning() const { return instance != nullptr; }
@@ -158,10 +151,9 @@ private:
     }
 
     Lv2HostFeatures features;
-    LilvWorld* world = lilv_world_new();
-    LilvNode* bundleUri = nullptr;
-    LilvNode* pluginUri = nullptr;
-    const LilvPlugin* plugin = nullptr;
+    const Lv2BuiltBundle bundle;
+    LilvWorld* const world = bundle.world;
+    const LilvPlugin* const plugin = bundle.plugin;
     LilvInstance* instance = nullptr;
 
     std::array<std::vector<float>, 2> inputs{std::vector<float> (8192, 0.0f),

@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <lilv/lilv.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
 #include <juce_core/juce_core.h>
 
+#include "tests/plugin/HostScaleCases.h"
+#include "tests/plugin/Lv2BuiltBundle.h"
 #include "tests/plugin/Lv2HostFeatures.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
@@ -39,22 +40,15 @@ TEST (Lv2UiScale, theEditorTakesTheHostsScaleTimesTheUsersSize)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (scripts/test-hosts.sh runs it under Xvfb)";
 
-    const auto config = juce::File::createTempFile ("klev-config");
-    ASSERT_TRUE (config.getChildFile ("Tarnwick").createDirectory());
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-
+    const host_scale::ScratchConfig config;
     Lv2HostFeatures host;
-    auto* world = lilv_world_new();
-    const auto bundlePath = juce::File (KLEV_LV2_PATH).getFullPathName() + "/";
-    auto* bundleUri = lilv_new_file_uri (world, nullptr, bundlePath.toRawUTF8());
-    lilv_world_load_bundle (world, bundleUri);
-    auto* pluginUri = lilv_new_uri (world, JucePlugin_LV2URI);
-    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
-    ASSERT_NE (plugin, nullptr);
-    auto* instance = lilv_plugin_instantiate (plugin, 48000.0, host.list());
+    const Lv2BuiltBundle bundle;
+    ASSERT_NE (bundle.plugin, nullptr);
+    auto* instance = lilv_plugin_instantiate (bundle.plugin, 48000.0, host.list());
     ASSERT_NE (instance, nullptr);
 
     // The editor lives in the plug-in's binary (ui.ttl), already loaded by lilv.
+    const auto bundlePath = Lv2BuiltBundle::path();
     auto* library = dlopen ((bundlePath + "libKlev Saturation.so").toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE (library, nullptr);
     const auto describe = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor"));
@@ -71,14 +65,9 @@ TEST (Lv2UiScale, theEditorTakesTheHostsScaleTimesTheUsersSize)
     XMapWindow (display, window);
     XSync (display, False);
 
-    const struct
+    for (const auto& size : host_scale::userSizes)
     {
-        const char* choice;
-        double width, height;
-    } sizes[] = {{"100", 676, 534}, {"85", 575, 458}, {"75", 507, 407}};
-    for (const auto& size : sizes)
-    {
-        ASSERT_TRUE (config.getChildFile ("Tarnwick/window-size.txt").replaceWithText (size.choice));
+        ASSERT_TRUE (config.choose (size));
         WindowSize asked;
         float scale = 1.0f;
         LV2_Options_Option options[2]{};
@@ -115,14 +104,13 @@ TEST (Lv2UiScale, theEditorTakesTheHostsScaleTimesTheUsersSize)
             static_cast<const LV2_Options_Interface*> (ui->extension_data (LV2_OPTIONS__interface));
         ASSERT_NE (optionsInterface, nullptr);
 
-        // Up and back down on one open editor, as when its window moves between screens.
-        for (const float hostScale : {1.0f, 1.5f, 2.0f, 1.5f, 1.0f})
+        for (const auto hostScale : host_scale::hostScales)
         {
-            SCOPED_TRACE (std::string (size.choice) + " % at host scale " + std::to_string (hostScale));
+            SCOPED_TRACE (host_scale::describe (size, hostScale));
             scale = hostScale;
             optionsInterface->set (handle, options);
-            EXPECT_NEAR (asked.width, size.width * hostScale, 1.0);
-            EXPECT_NEAR (asked.height, size.height * hostScale, 1.0);
+            EXPECT_NEAR (asked.width, size.width * hostScale, host_scale::tolerancePixels);
+            EXPECT_NEAR (asked.height, size.height * hostScale, host_scale::tolerancePixels);
         }
         ui->cleanup (handle);
     }
@@ -130,8 +118,4 @@ TEST (Lv2UiScale, theEditorTakesTheHostsScaleTimesTheUsersSize)
     XDestroyWindow (display, window);
     XCloseDisplay (display);
     lilv_instance_free (instance);
-    lilv_node_free (pluginUri);
-    lilv_node_free (bundleUri);
-    lilv_world_free (world);
-    config.deleteRecursively();
 }

@@ -15,6 +15,7 @@
 #include "plugin/Processor.h"
 #include "plugin/StateBlock.h"
 #include "presets/FactoryPresets.h"
+#include "tests/plugin/Lv2BuiltBundle.h"
 #include "tests/plugin/Lv2HostFeatures.h"
 
 namespace
@@ -145,12 +146,9 @@ TEST (PresetHost, everyVst3PresetFileLoadsItsValuesIntoTheVst3)
 
 TEST (PresetHost, lilvListsEveryLv2PresetAndRestoresItIntoTheLv2)
 {
-    auto* world = lilv_world_new();
-    const auto bundlePath = juce::File (KLEV_LV2_PATH).getFullPathName() + "/";
-    auto* bundleUri = lilv_new_file_uri (world, nullptr, bundlePath.toRawUTF8());
-    lilv_world_load_bundle (world, bundleUri);
-    auto* pluginUri = lilv_new_uri (world, JucePlugin_LV2URI);
-    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+    const Lv2BuiltBundle bundle;
+    auto* world = bundle.world;
+    const auto* plugin = bundle.plugin;
     ASSERT_NE (plugin, nullptr);
 
     Lv2HostFeatures host;
@@ -190,7 +188,6 @@ TEST (PresetHost, lilvListsEveryLv2PresetAndRestoresItIntoTheLv2)
     }
     lilv_instance_free (instance);
     lilv_nodes_free (related);
-    for (LilvNode* node : std::initializer_list<LilvNode*>{presetClass, labelProperty, pluginUri, bundleUri})
+    for (LilvNode* node : std::initializer_list<LilvNode*>{presetClass, labelProperty})
         lilv_node_free (node);
-    lilv_world_free (world);
 }
