@@ -96,6 +96,14 @@ juce::String nestingAtTheTagCap (size_t bytes)
                          + juce::String::repeatedString ("</a>", depth));
 }
 
+// The deepest nesting accepted, then an end tag that never closes: the text JUCE's parser would
+// rescan once per open element, were it handed over.
+juce::String unclosedEndTag (size_t bytes)
+{
+    return "<KlevSaturation>" + juce::String::repeatedString ("<a>", StateText::maximumDepth - 1) + "</"
+           + fill ("x", room (bytes));
+}
+
 juce::String whitespace (size_t bytes)
 {
     return withRoot ({}, fill (" ", room (bytes)));
@@ -139,6 +147,7 @@ void registerShapes()
         {"referencesAtTheCap", referencesAtTheCap},
         {"longNames", longNames},
         {"nestingAtTheTagCap", nestingAtTheTagCap},
+        {"unclosedEndTag", unclosedEndTag},
         {"whitespace", whitespace},
         {"manyChildren", manyChildren},
     };

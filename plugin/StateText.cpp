@@ -61,20 +61,40 @@ bool isSafeToParse (const char* utf8, size_t sizeInBytes) noexcept
     if (size > maximumBytes)
         return false;
 
-    int tags = 0, attributes = 0, references = 0;
+    int tags = 0, attributes = 0, references = 0, depth = 0;
     bool onlySpaceSoFar = true;
+    // Inside a tag, from its "<" to its ">": which kind, and the last character that was not space
+    // ("/" before the ">" closes the element at once).
+    enum class Tag
+    {
+        none,
+        start,
+        end,
+        declaration
+    } tag = Tag::none;
+    char lastInTag = '\0';
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = utf8[i];
         const auto next = i + 1 < size ? utf8[i + 1] : '\0';
         if (c == '<')
         {
-            if (++tags > maximumTags || next == '!')
+            // A "<" before the open tag's ">" (in its attributes too, where XML forbids it).
+            if (++tags > maximumTags || next == '!' || tag != Tag::none)
                 return false;
             // JUCE's parser never returns from a processing instruction followed by text inside
             // an element ("<n><?x?>a"); ours hold "<?" only in the leading declaration.
             if (next == '?' && ! onlySpaceSoFar)
                 return false;
+            tag = next == '/' ? Tag::end : next == '?' ? Tag::declaration : Tag::start;
+        }
+        else if (c == '>' && tag != Tag::none)
+        {
+            if (tag == Tag::start && lastInTag != '/' && ++depth > maximumDepth)
+                return false;
+            if (tag == Tag::end && --depth < 0)
+                return false;
+            tag = Tag::none;
         }
         else if (c == '=')
         {
@@ -89,7 +109,9 @@ bool isSafeToParse (const char* utf8, size_t sizeInBytes) noexcept
             i += length - 1;
         }
         onlySpaceSoFar = onlySpaceSoFar && isSpace (c);
+        if (tag != Tag::none && ! isSpace (c))
+            lastInTag = c;
     }
-    return true;
+    return tag == Tag::none;
 }
 } // namespace StateText

@@ -1,3 +1,4 @@
+#include "plugin/StateText.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;
@@ -420,5 +421,42 @@ TEST (State, aBlockIsTakenOnlyIfWhatItSavesBackIsTakenToo)
         const auto saved = save (p);
         reopened.setStateInformation (saved.getData(), (int) saved.getSize());
         EXPECT_FLOAT_EQ (get (reopened, ParamID::drive), get (p, ParamID::drive)) << c.what;
+    }
+}
+
+TEST (State, unclosedTagsAndDeepNestingAreRefusedBeforeTheParser)
+{
+    // JUCE's parser rescans the rest of the text once per open element for an end tag that never
+    // closes (about 0.1 s for 64 KiB under 1,000 open elements), and recurses once per level. Its
+    // verdict on these would be the same (no restore): what matters is that it never sees them.
+    const auto drive = juce::String ("<PARAM id=\"drive\" value=\"30\"/>");
+    const auto withRoot = [&] (const juce::String& children)
+    { return "<KlevSaturation>" + drive + children + "</KlevSaturation>"; };
+    const auto nested = [] (int levels)
+    { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        bool safe;
+    } cases[] = {
+        {"a saved block's shape", withRoot (""), true},
+        {"an end tag never closed, deep inside",
+         "<KlevSaturation>" + juce::String::repeatedString ("<a>", 6) + "</"
+             + juce::String::repeatedString ("x", 60000),
+         false},
+        {"an end tag closed only after the next tag", withRoot ("<a></a <b/>"), false},
+        {"a start tag never closed", withRoot ("") + "<a b=\"1\"", false},
+        {"a \"<\" inside an attribute", "<KlevSaturation a=\"<\">" + drive + "</KlevSaturation>", false},
+        {"an end tag with nothing open", withRoot ("</a>"), false},
+        {"elements 8 deep, the root among them", withRoot (nested (7)), true},
+        {"elements 9 deep", withRoot (nested (8)), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (StateText::isSafeToParse (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()), c.safe)
+            << c.what;
+        EXPECT_FLOAT_EQ (driveAfterRestoring (c.text), c.safe ? 30.0f : 9.0f) << c.what;
     }
 }
