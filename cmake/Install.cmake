@@ -71,6 +71,11 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz"
 
 # Manual pages, dated and versioned like the release.
 set(klev_man_pages)
+if(KLEV_CLAP_BUILT)
+    set(KLEV_MAN_PLUGIN_FOLDERS ".IR /usr/lib/lv2 ,\nand the CLAP in\n.IR /usr/lib/clap .")
+else()
+    set(KLEV_MAN_PLUGIN_FOLDERS ".IR /usr/lib/lv2 .")
+endif()
 foreach(page klev-render.1 klev-saturation.1)
     configure_file("${PROJECT_SOURCE_DIR}/packaging/${page}.in" "${CMAKE_CURRENT_BINARY_DIR}/man/${page}" @ONLY)
     add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz"

@@ -1,5 +1,6 @@
 # CPack: `cmake --build build --target package` writes the Debian package
-# klev-saturation_<version>_amd64.deb and the release archive klev-saturation-<version>-linux-x86_64.tar.gz.
+# klev-saturation_<version>_<dpkg architecture>.deb and the release archive
+# klev-saturation-<version>-linux-<processor>.tar.gz (amd64 and x86_64 on a PC).
 set(CPACK_PACKAGE_NAME "${KLEV_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "Tarnwick")
 set(CPACK_PACKAGE_CONTACT "Tarnwick <${KLEV_CONTACT}>")
@@ -14,20 +15,38 @@ set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/PackageGenerators.cmake
 
 # Debian 12 and derivatives.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+# The machine's own architecture, as dpkg names it (the build is native).
+find_program(KLEV_DPKG dpkg)
+if(KLEV_DPKG)
+    execute_process(COMMAND "${KLEV_DPKG}" --print-architecture OUTPUT_VARIABLE klev_deb_architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+if(NOT klev_deb_architecture)
+    set(klev_deb_architecture amd64)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${klev_deb_architecture}")
+set(CPACK_KLEV_ARCHIVE_PROCESSOR "${CMAKE_SYSTEM_PROCESSOR}") # read by PackageGenerators.cmake
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# JUCE opens these X11 libraries with dlopen when a window opens (editor, app), so dpkg-shlibdeps
+# cannot see them; the computed dependencies are added to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+if(KLEV_CLAP_BUILT)
+    set(KLEV_PLUGIN_FORMATS_TEXT "VST3, LV2 and CLAP")
+else()
+    set(KLEV_PLUGIN_FORMATS_TEXT "VST3 and LV2")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 An analogue-style saturation effect with four characters: Tape (soft, with a
 head bump, a closing low-pass and optional wow and flutter), Tube (asymmetric,
 even harmonics), Transistor (a harder knee) and Fuzz. Drive up to 36 dB, 4x
 oversampled, tone tilt, auto gain, mix and output.
 .
-This package holds the effect as VST3 and LV2 plug-ins, as a standalone
-application (klev-saturation) and as an offline renderer for audio files
-(klev-render).")
+This package holds the effect as ${KLEV_PLUGIN_FORMATS_TEXT} plug-ins, as a
+standalone application (klev-saturation) and as an offline renderer for
+audio files (klev-render).")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "")
 

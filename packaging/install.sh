@@ -8,6 +8,9 @@
 # PREFIX=/opt/klev sh install.sh --system installs the programs under another prefix; plug-ins go
 # where hosts search: /usr/local/lib/{vst3,lv2,clap} (or $PREFIX/lib/... when PREFIX is set).
 set -eu
+# What is installed must be readable by everyone, whatever the umask of the shell (sudo with 077
+# would leave the bundles readable by root alone).
+umask 022
 here="$(cd "$(dirname "$0")" && pwd)"
 mode=""
 action=install
@@ -44,6 +47,10 @@ lv2_bundle="Klev Saturation.lv2"
 clap_bundle="Klev Saturation.clap"
 
 if [ "$action" = uninstall ]; then
+  found=""
+  for f in "$vst3/$vst3_bundle" "$lv2/$lv2_bundle" "$clap/$clap_bundle" "$bin/klev-saturation" "$bin/klev-render"; do
+    [ -e "$f" ] && found=yes
+  done
   rm -rf "$vst3/$vst3_bundle" "$lv2/$lv2_bundle" "$clap/$clap_bundle" "$bin/klev-saturation" "$bin/klev-render" \
     "$share/applications/klev-saturation.desktop" "$share/man/man1/klev-render.1.gz" \
     "$share/man/man1/klev-saturation.1.gz" "$share/doc/klev-saturation"
@@ -55,7 +62,11 @@ if [ "$action" = uninstall ]; then
     done
     find "$vst3_presets/Tarnwick" -depth -type d -empty -delete 2>/dev/null || true
   fi
-  echo "removed Klev Saturation ($mode)"
+  if [ -n "$found" ]; then
+    echo "removed Klev Saturation ($mode)"
+  else
+    echo "Klev Saturation was not installed ($mode): nothing to remove"
+  fi
   exit 0
 fi
 
@@ -63,6 +74,7 @@ copy_bundle() { # bundle, destination folder
   mkdir -p "$2"
   rm -rf "${2:?}/$(basename "$1")"
   cp -R "$1" "$2/"
+  chmod -R u+rwX,go+rX,go-w "$2/$(basename "$1")"
   echo "installed $(basename "$1") -> $2/"
 }
 
@@ -72,6 +84,7 @@ copy_bundle "$here/lib/lv2/$lv2_bundle" "$lv2"
 # Presets, when the release has them.
 if [ -d "$here/share/vst3/presets" ]; then
   mkdir -p "$vst3_presets" && cp -R "$here/share/vst3/presets/." "$vst3_presets/"
+  chmod -R u+rwX,go+rX,go-w "$vst3_presets/Tarnwick"
   # Earlier releases filed them in category folders: drop those copies, so no host lists two.
   factory="$vst3_presets/Tarnwick/Klev Saturation"
   for preset in "$here/share/vst3/presets/Tarnwick/Klev Saturation"/*.vstpreset; do
@@ -104,4 +117,9 @@ case ":$PATH:" in
   *":$bin:"*) ;;
   *) echo "note: $bin is not on your PATH; add it to run klev-render and klev-saturation by name" ;;
 esac
+if [ "$mode" = system ] && [ -e "$clap/$clap_bundle" ] && [ "$clap" != /usr/lib/clap ]; then
+  echo "note: CLAP hosts search ~/.clap and /usr/lib/clap, and the folders in CLAP_PATH: for them to find"
+  echo "      $clap/$clap_bundle, set CLAP_PATH=$clap (for example in /etc/environment),"
+  echo "      or install for yourself instead (sh install.sh --user)"
+fi
 echo "Let your host rescan its plug-ins to find Klev Saturation."

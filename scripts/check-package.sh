@@ -15,8 +15,9 @@ fail() { printf '[package] FAILED: %s\n' "$*" >&2; exit 1; }
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
 [ -n "$version" ] || fail "no project version in $build_dir/CMakeCache.txt"
-deb="$build_dir/packages/klev-saturation_${version}_amd64.deb"
-archive="$build_dir/packages/klev-saturation-${version}-linux-x86_64.tar.gz"
+architecture="$(dpkg --print-architecture)"
+deb="$build_dir/packages/klev-saturation_${version}_${architecture}.deb"
+archive="$build_dir/packages/klev-saturation-${version}-linux-$(uname -m).tar.gz"
 rm -f "$deb" "$archive"
 cmake --build "$build_dir" --target package >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack"; }
 [ -f "$deb" ] && [ -f "$archive" ] || fail "cpack wrote no $(basename "$deb") or $(basename "$archive")"
@@ -40,6 +41,14 @@ extra="$(comm -13 "$expected" "$scratch/deb.txt")"
 say "file list: $(wc -l <"$scratch/deb.txt") files as listed"
 dpkg-deb -f "$deb" Package Version Architecture Depends | sed 's/^/[package]   /'
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no computed dependencies"
+# JUCE opens the X11 libraries with dlopen, where dpkg-shlibdeps cannot see them.
+for library in libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1; do
+  dpkg-deb -f "$deb" Depends | grep -qw "$library" || fail "Depends lacks $library"
+done
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "the package's architecture is not $architecture"
+if [ -e "$build_dir/KlevSaturation_artefacts/Release/CLAP/Klev Saturation.clap" ]; then
+  dpkg-deb -f "$deb" Description | grep -q 'CLAP' || fail "the package's description does not name the CLAP"
+fi
 
 # Unpacked, not installed: the renderer runs from the scratch root.
 root_dir="$scratch/root"
@@ -87,7 +96,7 @@ say "lv2_validate: $total errors, all port properties on the $choices choice par
 
 # The archive: the same files under one folder, and its installer, per user into a scratch home.
 tar -xzf "$archive" -C "$scratch"
-top="$scratch/klev-saturation-${version}-linux-x86_64"
+top="$scratch/klev-saturation-${version}-linux-$(uname -m)"
 (cd "$top" && find . -type f -o -type l | sed 's|^\./|/usr/|' | grep -v '^/usr/install\.sh$' | sort) >"$scratch/tgz.txt"
 diff "$scratch/deb.txt" "$scratch/tgz.txt" || fail "the archive's files differ from the package's"
 home="$scratch/home"
@@ -97,7 +106,10 @@ factory="$home/.vst3/presets/Tarnwick/Klev Saturation"
 mkdir -p "$factory/Drums" "$factory/Mine"
 cp "$build_dir/presets/vst3/Snare Crack.vstpreset" "$factory/Drums/"
 cp "$build_dir/presets/vst3/Snare Crack.vstpreset" "$factory/Mine/My Snare.vstpreset"
-HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user >/dev/null
+# With the tightest umask: what is installed is still readable by everyone.
+(umask 077 && HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user >/dev/null)
+unreadable="$(find "$home/.vst3" "$home/.lv2" "$home/.clap" "$home/.local" \( -type d ! -perm -o=rx \) -o \( -type f ! -perm -o=r \) 2>/dev/null | head -3)"
+[ -z "$unreadable" ] || fail "install.sh with umask 077 left files others cannot read: $unreadable"
 [ ! -e "$factory/Drums" ] && [ -f "$factory/Mine/My Snare.vstpreset" ] && [ -f "$factory/Snare Crack.vstpreset" ] \
   || fail "install.sh --user: the presets of an earlier layout: $(cd "$factory" && find . -type f | head -3)"
 rm -r "$factory/Mine"
@@ -109,6 +121,8 @@ desktop-file-validate "$home/.local/share/applications/klev-saturation.desktop" 
 [ "$("$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "installed klev-render"
 HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall >/dev/null
 [ -z "$(find "$home" -type f)" ] || fail "install.sh --uninstall left: $(find "$home" -type f)"
+HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall | grep -q 'was not installed' \
+  || fail "install.sh --uninstall with nothing installed does not say so"
 say "archive: same files; install.sh --user installs and uninstalls"
 
 # The per-user install from the build tree, into another scratch home.

@@ -16,6 +16,9 @@ TEST (RenderTool, rendersTheDemoWithoutAnInputAs24BitWav)
     EXPECT_EQ (audio->samples.getNumChannels(), 2);
     EXPECT_GT (audio->length(), 48000);
     EXPECT_GT (audio->samples.getMagnitude (0, audio->length()), 0.05f);
+    // The summary says what was done, in words a bypass choice's name ("Active") would muddle.
+    EXPECT_TRUE (run.output.contains ("processing, type Fuzz, drive 20.0dB")) << run.output;
+    EXPECT_FALSE (run.output.contains ("bypass")) << run.output;
 }
 
 TEST (RenderTool, bypassedRenderLinesUpWithAMonoInputAtItsOwnRate)
@@ -25,6 +28,7 @@ TEST (RenderTool, bypassedRenderLinesUpWithAMonoInputAtItsOwnRate)
 
     const auto run = runRenderer ({temp.path ("in.wav"), "--bypass", "Bypass"});
     ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("; bypassed, type Tape")) << run.output;
     const auto output = readAudio (temp / "in-klev.wav");
     const auto input = readAudio (temp / "in.wav");
     ASSERT_TRUE (output && input);

@@ -103,9 +103,14 @@ std::optional<juce::String> applyPreset (SaturationProcessor& processor, const j
 
 juce::String describeSettings (SaturationProcessor& processor)
 {
-    juce::StringArray summary;
+    // The bypass choice reads "Active" for a processing plug-in, which in a summary line reads
+    // like "bypass on": say what happens instead.
+    juce::StringArray summary{RawValue::isOn (processor.getRawParameters().bypass->load()) ? "bypassed"
+                                                                                           : "processing"};
     for (const auto* id : ParamID::hostOrder)
     {
+        if (juce::String (id) == ParamID::bypass)
+            continue;
         auto* parameter = processor.parameters.getParameter (id);
         summary.add (juce::String (id) + " " + parameter->getCurrentValueAsText() + parameter->getLabel());
     }
