@@ -24,12 +24,14 @@ install(PROGRAMS "$<TARGET_FILE:KlevSaturation_Standalone>" DESTINATION "${CMAKE
 install(TARGETS klev-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 # install(DIRECTORY) and install(PROGRAMS) never strip; packages ask for stripped binaries. Every
-# ELF file installed under bin/ and lib/ is stripped, whichever format it belongs to.
+# ELF file this install has written so far (the plug-in bundles and the programs, above) is
+# stripped, and nothing else: the prefix may be /usr/local or ~/.local, full of other programs.
 set(klev_strip [[
 if(CMAKE_INSTALL_DO_STRIP)
-    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-    file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/bin/*" "${root}/lib/*")
-    foreach(file IN LISTS files)
+    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        if(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}" OR NOT EXISTS "${file}")
+            continue()
+        endif()
         file(READ "${file}" magic LIMIT 4 HEX)
         if(magic STREQUAL "7f454c46")
             execute_process(COMMAND "@CMAKE_STRIP@" --strip-unneeded --remove-section=.comment

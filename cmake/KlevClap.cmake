@@ -4,7 +4,7 @@
 # KLEV_CLAP_SRC (the pinned archive, or a checkout at the pinned commits with its submodules), or
 # ../shared/tools/clap-juce-extensions-src.tar.gz beside the clone, or the copy of that archive an
 # earlier build on this machine kept in the cache (~/.cache/klev-saturation, beside JUCE and the
-# validator), so that every clone on the machine builds the CLAP. An archive must match the
+# validator, when it is writable), so that every clone on the machine builds the CLAP. An archive must match the
 # pinned SHA-256. Either is unpacked or copied into the build folder and patched there
 # (cmake/clap/*.patch); the source itself is never touched. Without any of them the build goes on
 # without CLAP.
@@ -16,14 +16,36 @@ include("${CMAKE_CURRENT_LIST_DIR}/ApplyPatches.cmake")
 set(KLEV_CLAP_ARCHIVE_SHA256 "f895340563bdd91418be58cbf869d240737aac80cf20857e24b4616fd90e3a9e")
 set(KLEV_CLAP_SRC "$ENV{KLEV_CLAP_SRC}" CACHE PATH "clap-juce-extensions: its source archive or unpacked tree")
 set(KLEV_CLAP_BUILT OFF)
+# The cache is a convenience: none without a home folder (sbuild, pbuilder, sandboxed CI).
+set(klev_clap_cached_archive "")
 if(DEFINED ENV{KLEV_CACHE_DIR})
     set(klev_clap_cached_archive "$ENV{KLEV_CACHE_DIR}")
 elseif(DEFINED ENV{XDG_CACHE_HOME})
     set(klev_clap_cached_archive "$ENV{XDG_CACHE_HOME}/klev-saturation")
-else()
+elseif(NOT "$ENV{HOME}" STREQUAL "")
     set(klev_clap_cached_archive "$ENV{HOME}/.cache/klev-saturation")
 endif()
-string(APPEND klev_clap_cached_archive "/clap-juce-extensions-src.tar.gz")
+if(NOT klev_clap_cached_archive STREQUAL "")
+    string(APPEND klev_clap_cached_archive "/clap-juce-extensions-src.tar.gz")
+endif()
+
+# Keeps a copy of the archive in the cache for the machine's other clones, when it can: a cache
+# that cannot be written (an unwritable or missing home) only means no copy.
+function(klev_keep_clap_archive source)
+    if(klev_clap_cached_archive STREQUAL "" OR source STREQUAL klev_clap_cached_archive
+       OR EXISTS "${klev_clap_cached_archive}")
+        return()
+    endif()
+    get_filename_component(folder "${klev_clap_cached_archive}" DIRECTORY)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
+                    RESULT_VARIABLE made OUTPUT_QUIET ERROR_QUIET)
+    if(made EQUAL 0)
+        file(COPY_FILE "${source}" "${klev_clap_cached_archive}" RESULT copied)
+    endif()
+    if(NOT made EQUAL 0 OR NOT copied EQUAL 0)
+        message(STATUS "CLAP: no copy of the source kept in ${folder} (not writable)")
+    endif()
+endfunction()
 
 function(klev_find_clap_source out)
     foreach(candidate "${KLEV_CLAP_SRC}" "${PROJECT_SOURCE_DIR}/../shared/tools/clap-juce-extensions-src.tar.gz"
@@ -48,9 +70,7 @@ function(klev_prepare_clap_source source out)
             message(FATAL_ERROR "CLAP: ${source} has SHA-256 ${actual}, expected ${KLEV_CLAP_ARCHIVE_SHA256}")
         endif()
         set(stamp_text "archive ${actual}")
-        if(NOT source STREQUAL klev_clap_cached_archive)
-            configure_file("${source}" "${klev_clap_cached_archive}" COPYONLY)
-        endif()
+        klev_keep_clap_archive("${source}")
     endif()
     file(GLOB patches "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
     list(SORT patches)

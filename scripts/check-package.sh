@@ -94,6 +94,20 @@ if [ "$total" -ne "$known" ] || [ "$known" -ne "$choices" ]; then
 fi
 say "lv2_validate: $total errors, all port properties on the $choices choice parameters (JUCE's generator)"
 
+# `cmake --install --strip` into a prefix that holds other programs (as /usr/local and ~/.local
+# do) strips what it installs and nothing else.
+prefix="$scratch/prefix"
+mkdir -p "$prefix/bin" "$prefix/lib/other"
+cp "$build_dir/tools/klev-render" "$prefix/bin/someone-elses-tool"
+cp "$build_dir/tools/klev-render" "$prefix/lib/other/someone-elses.so"
+cmake --install "$build_dir" --prefix "$prefix" --strip >"$scratch/install.log" 2>&1 \
+  || { cat "$scratch/install.log"; fail "cmake --install --strip"; }
+cmp -s "$build_dir/tools/klev-render" "$prefix/bin/someone-elses-tool" \
+  && cmp -s "$build_dir/tools/klev-render" "$prefix/lib/other/someone-elses.so" \
+  || fail "cmake --install --strip changed files it did not install"
+file "$prefix/bin/klev-render" | grep -q ', stripped' || fail "cmake --install --strip left klev-render unstripped"
+say "cmake --install --strip: strips what it installs, leaves the prefix's other programs as they were"
+
 # The archive: the same files under one folder, and its installer, per user into a scratch home.
 tar -xzf "$archive" -C "$scratch"
 top="$scratch/klev-saturation-${version}-linux-$(uname -m)"
