@@ -1,6 +1,17 @@
 # Writes the package's copyright file (machine-readable Debian format) to ${out}: this project's
 # notice, JUCE's, and those of the parts of JUCE compiled into the binaries, copied from the
 # copyright file of the JUCE source tree the build uses, with the licence texts.
+# A licence text as a copyright file's paragraph: every line indented, blank lines as " .".
+function(klev_copyright_paragraph out text)
+    string(STRIP "${text}" text)
+    string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
+    while(text MATCHES "\n\n")
+        string(REPLACE "\n\n" "\n.\n" text "${text}")
+    endwhile()
+    string(REPLACE "\n" "\n " text " ${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(klev_write_copyright out)
     set(juce_copyright_file "${KLEV_JUCE_DIR}/debian/copyright")
     if(NOT EXISTS "${juce_copyright_file}")
@@ -50,14 +61,33 @@ function(klev_write_copyright out)
         string(APPEND JUCE_LICENSES "\n${text}\n")
     endforeach()
 
-    # The AGPL's text, as a copyright file's paragraph: every line indented, blank lines as " .".
     file(READ "${PROJECT_SOURCE_DIR}/LICENSE" AGPL_TEXT)
-    string(STRIP "${AGPL_TEXT}" AGPL_TEXT)
-    string(REGEX REPLACE "[ \t]+\n" "\n" AGPL_TEXT "${AGPL_TEXT}")
-    while(AGPL_TEXT MATCHES "\n\n")
-        string(REPLACE "\n\n" "\n.\n" AGPL_TEXT "${AGPL_TEXT}")
-    endwhile()
-    string(REPLACE "\n" "\n " AGPL_TEXT " ${AGPL_TEXT}")
+    klev_copyright_paragraph(AGPL_TEXT "${AGPL_TEXT}")
+
+    # The CLAP plug-in compiles in clap-juce-extensions, the CLAP headers and clap-helpers (all
+    # three MIT, whose notices must travel with the binary).
+    set(CLAP_STANZAS "")
+    if(KLEV_CLAP_BUILT)
+        foreach(part "clap-juce-extensions/LICENSE.md|clap-juce-extensions|the CLAP plug-in's wrapper"
+                     "clap-libs/clap/LICENSE|clap-juce-extensions/clap-libs/clap|the CLAP headers"
+                     "clap-libs/clap-helpers/LICENSE|clap-juce-extensions/clap-libs/clap-helpers|CLAP's helpers")
+            string(REPLACE "|" ";" part "${part}")
+            list(GET part 0 license_file)
+            list(GET part 1 folder)
+            list(GET part 2 what)
+            string(REGEX REPLACE "^clap-juce-extensions/" "" license_file "${license_file}")
+            file(READ "${KLEV_CLAP_TREE}/${license_file}" text)
+            if(NOT text MATCHES "Copyright (\\(c\\) )?([^\n]+)\n")
+                message(FATAL_ERROR "no copyright line in ${KLEV_CLAP_TREE}/${license_file}")
+            endif()
+            string(APPEND CLAP_STANZAS "Files: ${folder}/*\nCopyright: ${CMAKE_MATCH_2}\nLicense: Expat\n"
+                                       "Comment: ${what}, compiled into Klev Saturation.clap.\n\n")
+        endforeach()
+        file(READ "${KLEV_CLAP_TREE}/clap-libs/clap/LICENSE" mit)
+        string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" mit "${mit}")
+        klev_copyright_paragraph(mit "${mit}")
+        string(APPEND CLAP_STANZAS "License: Expat\n${mit}\n\n")
+    endif()
 
     configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${out}" @ONLY)
 endfunction()

@@ -105,6 +105,7 @@ if(klev_clap_source STREQUAL "")
 endif()
 
 klev_prepare_clap_source("${klev_clap_source}" klev_clap_tree)
+set(KLEV_CLAP_TREE "${klev_clap_tree}") # its licence files go into the package's copyright file
 
 add_subdirectory("${klev_clap_tree}" "${CMAKE_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
 

@@ -48,6 +48,12 @@ done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "the package's architecture is not $architecture"
 if [ -e "$build_dir/KlevSaturation_artefacts/Release/CLAP/Klev Saturation.clap" ]; then
   dpkg-deb -f "$deb" Description | grep -q 'CLAP' || fail "the package's description does not name the CLAP"
+  # clap-juce-extensions, the CLAP headers and clap-helpers are compiled in: their MIT notices.
+  notices="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/klev-saturation/copyright)"
+  for part in "clap-juce-extensions/*" "clap-juce-extensions/clap-libs/clap/*" "clap-juce-extensions/clap-libs/clap-helpers/*"; do
+    grep -qxF "Files: $part" <<<"$notices" || fail "the copyright file has no notice for $part"
+  done
+  grep -q 'Permission is hereby granted' <<<"$notices" || fail "the copyright file lacks the MIT licence's text"
 fi
 
 # Unpacked, not installed: the renderer runs from the scratch root.
