@@ -28,7 +28,8 @@ install(TARGETS klev-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # stripped, and nothing else: the prefix may be /usr/local or ~/.local, full of other programs.
 set(klev_strip [[
 if(CMAKE_INSTALL_DO_STRIP)
-    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        set(file "$ENV{DESTDIR}${installed}") # the manifest leaves out DESTDIR (CPack stages with it)
         if(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}" OR NOT EXISTS "${file}")
             continue()
         endif()
