@@ -40,14 +40,16 @@ extra="$(comm -13 "$expected" "$scratch/deb.txt")"
 [ -z "$extra" ] || fail "not in packaging/files.txt:"$'\n'"$extra"
 say "file list: $(wc -l <"$scratch/deb.txt") files as listed"
 dpkg-deb -f "$deb" Package Version Architecture Depends | sed 's/^/[package]   /'
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no computed dependencies"
-# JUCE opens the X11 libraries with dlopen, where dpkg-shlibdeps cannot see them.
+grep -q 'libc6' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "no computed dependencies"
+# JUCE opens the X11 libraries with dlopen, where dpkg-shlibdeps cannot see them. (Fields are
+# read into variables first: grep -q would end a pipe early, and pipefail count that as failure.)
+depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1; do
-  dpkg-deb -f "$deb" Depends | grep -qw "$library" || fail "Depends lacks $library"
+  grep -qw "$library" <<<"$depends" || fail "Depends lacks $library"
 done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "the package's architecture is not $architecture"
 if [ -e "$build_dir/KlevSaturation_artefacts/Release/CLAP/Klev Saturation.clap" ]; then
-  dpkg-deb -f "$deb" Description | grep -q 'CLAP' || fail "the package's description does not name the CLAP"
+  grep -q 'CLAP' <<<"$(dpkg-deb -f "$deb" Description)" || fail "the package's description does not name the CLAP"
   # clap-juce-extensions, the CLAP headers and clap-helpers are compiled in: their MIT notices.
   notices="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/klev-saturation/copyright)"
   for part in "clap-juce-extensions/*" "clap-juce-extensions/clap-libs/clap/*" "clap-juce-extensions/clap-libs/clap-helpers/*"; do
@@ -111,7 +113,7 @@ cmake --install "$build_dir" --prefix "$prefix" --strip >"$scratch/install.log" 
 cmp -s "$build_dir/tools/klev-render" "$prefix/bin/someone-elses-tool" \
   && cmp -s "$build_dir/tools/klev-render" "$prefix/lib/other/someone-elses.so" \
   || fail "cmake --install --strip changed files it did not install"
-file "$prefix/bin/klev-render" | grep -q ', stripped' || fail "cmake --install --strip left klev-render unstripped"
+grep -q ', stripped' <<<"$(file "$prefix/bin/klev-render")" || fail "cmake --install --strip left klev-render unstripped"
 say "cmake --install --strip: strips what it installs, leaves the prefix's other programs as they were"
 
 # The archive: the same files under one folder, and its installer, per user into a scratch home.
@@ -141,7 +143,7 @@ desktop-file-validate "$home/.local/share/applications/klev-saturation.desktop" 
 [ "$("$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "installed klev-render"
 HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall >/dev/null
 [ -z "$(find "$home" -type f)" ] || fail "install.sh --uninstall left: $(find "$home" -type f)"
-HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall | grep -q 'was not installed' \
+grep -q 'was not installed' <<<"$(HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall)" \
   || fail "install.sh --uninstall with nothing installed does not say so"
 say "archive: same files; install.sh --user installs and uninstalls"
 

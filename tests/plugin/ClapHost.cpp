@@ -74,6 +74,42 @@ Bundle::~Bundle()
     // The library stays loaded: JUCE inside it may still have statics and threads to wind down.
 }
 
+AudioThread::AudioThread()
+    : thread (
+        [this]
+        {
+            std::unique_lock<std::mutex> held (lock);
+            for (;;)
+            {
+                changed.wait (held, [this] { return pending != nullptr || stopping; });
+                if (pending == nullptr)
+                    return;
+                (*pending)();
+                pending = nullptr;
+                changed.notify_all();
+            }
+        })
+{
+}
+
+AudioThread::~AudioThread()
+{
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+void AudioThread::run (const std::function<void()>& job)
+{
+    std::unique_lock<std::mutex> held (lock);
+    pending = &job;
+    changed.notify_all();
+    changed.wait (held, [this] { return pending == nullptr; });
+}
+
 Instance::Instance (const Bundle& bundle, const char* pluginId)
 {
     host.clap_version = CLAP_VERSION;
@@ -102,8 +138,10 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
     };
     host.request_process = [] (const clap_host*) {};
     host.request_callback = [] (const clap_host* h) { instanceOf (h).callbackRequested = true; };
-    threadCheck.is_main_thread = [] (const clap_host* h) { return ! instanceOf (h).inAudioThread; };
-    threadCheck.is_audio_thread = [] (const clap_host* h) { return instanceOf (h).inAudioThread; };
+    threadCheck.is_main_thread = [] (const clap_host* h)
+    { return std::this_thread::get_id() == instanceOf (h).mainThread; };
+    threadCheck.is_audio_thread = [] (const clap_host* h)
+    { return std::this_thread::get_id() == instanceOf (h).audioThread.id(); };
     // An embedding host's window: it takes whatever size the editor asks for.
     hostGui.resize_hints_changed = [] (const clap_host*) {};
     hostGui.request_resize = [] (const clap_host* h, uint32_t width, uint32_t height)
@@ -179,11 +217,7 @@ void Instance::runMainThreadCallback()
 void Instance::deactivate()
 {
     if (processing)
-    {
-        inAudioThread = true;
-        plugin->stop_processing (plugin);
-        inAudioThread = false;
-    }
+        audioThread.run ([this] { plugin->stop_processing (plugin); });
     processing = false;
     if (active)
         plugin->deactivate (plugin);
@@ -275,11 +309,7 @@ clap_process_status Instance::process (float* left,
                                        const std::vector<ParamChange>& changes)
 {
     if (! processing)
-    {
-        inAudioThread = true;
-        processing = plugin->start_processing (plugin);
-        inAudioThread = false;
-    }
+        audioThread.run ([this] { processing = plugin->start_processing (plugin); });
 
     const auto events = toEvents (changes);
     InputEvents context{&events};
@@ -303,9 +333,8 @@ clap_process_status Instance::process (float* left,
     process.in_events = &in;
     process.out_events = &out;
     steadyTime += numSamples;
-    inAudioThread = true;
-    const auto status = plugin->process (plugin, &process);
-    inAudioThread = false;
+    clap_process_status status = CLAP_PROCESS_ERROR;
+    audioThread.run ([&] { status = plugin->process (plugin, &process); });
     runMainThreadCallback();
     return status;
 }

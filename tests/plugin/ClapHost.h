@@ -1,16 +1,22 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <clap/clap.h>
 
 /** A minimal CLAP host for tests: loads a bundle through the CLAP C API alone, creates one
-    instance, activates it, sends parameter values as CLAP events and runs stereo blocks. Everything
-    runs on the calling thread, which stands in for the main thread and, inside process, for the
-    audio thread. */
+    instance, activates it, sends parameter values as CLAP events and runs stereo blocks. As hosts
+    do, it calls the plug-in from two threads: the main thread (the one that made the instance)
+    for everything but processing, and an audio thread of its own for start_processing, process
+    and stop_processing; its thread checks answer truthfully. */
 namespace clap_test_host
 {
 /** The loaded bundle: its entry, initialised once, and its plug-in factory. */
@@ -39,6 +45,27 @@ struct ParamChange
     clap_id id;
     double value; // plain value, in the parameter's own range
     uint32_t offset = 0;
+};
+
+/** A thread that runs one job at a time for its caller, who waits for it: the host's audio
+    thread. */
+class AudioThread
+{
+public:
+    AudioThread();
+    ~AudioThread();
+    AudioThread (const AudioThread&) = delete;
+    AudioThread& operator= (const AudioThread&) = delete;
+
+    void run (const std::function<void()>& job);
+    std::thread::id id() const noexcept { return thread.get_id(); }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    const std::function<void()>* pending = nullptr;
+    bool stopping = false;
+    std::thread thread;
 };
 
 /** One plug-in instance with its host. */
@@ -80,7 +107,7 @@ public:
 
     /** What the plug-in told the host: a restart request (e.g. for a new latency, which CLAP lets
         change only while activating) and latency changes. */
-    bool restartRequested = false;
+    std::atomic<bool> restartRequested = false;
     int latencyChanges = 0;
     /** The last size the editor asked its window to take (gui's request_resize). */
     uint32_t requestedWidth = 0, requestedHeight = 0;
@@ -102,8 +129,9 @@ private:
     clap_host_thread_check threadCheck{};
     clap_host_latency hostLatency{};
     clap_host_gui hostGui{};
-    bool inAudioThread = false; // this host's one thread plays both parts
-    bool callbackRequested = false;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    AudioThread audioThread;
+    std::atomic<bool> callbackRequested = false;
     const clap_plugin* plugin = nullptr;
     const clap_plugin_params* params = nullptr;
     bool active = false;
