@@ -1,6 +1,3 @@
-# Writes the package's copyright file (machine-readable Debian format) to ${out}: this project's
-# notice, JUCE's, and those of the parts of JUCE compiled into the binaries, copied from the
-# copyright file of the JUCE source tree the build uses, with the licence texts.
 # A licence text as a copyright file's paragraph: every line indented, blank lines as " .".
 function(klev_copyright_paragraph out text)
     string(STRIP "${text}" text)
@@ -12,6 +9,10 @@ function(klev_copyright_paragraph out text)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# Writes the package's copyright file (machine-readable Debian format) to ${out}: this project's
+# notice, JUCE's, and those of the parts of JUCE compiled into the binaries, copied from the
+# copyright file of the JUCE source tree the build uses, with the licence texts; with the CLAP,
+# the notices of the CLAP code compiled into it.
 function(klev_write_copyright out)
     set(juce_copyright_file "${KLEV_JUCE_DIR}/debian/copyright")
     if(NOT EXISTS "${juce_copyright_file}")
@@ -68,14 +69,14 @@ function(klev_write_copyright out)
     # three MIT, whose notices must travel with the binary).
     set(CLAP_STANZAS "")
     if(KLEV_CLAP_BUILT)
-        foreach(part "clap-juce-extensions/LICENSE.md|clap-juce-extensions|the CLAP plug-in's wrapper"
+        # licence file in the unpacked tree | the folder as the stanza names it | what it is
+        foreach(part "LICENSE.md|clap-juce-extensions|the CLAP plug-in's wrapper"
                      "clap-libs/clap/LICENSE|clap-juce-extensions/clap-libs/clap|the CLAP headers"
                      "clap-libs/clap-helpers/LICENSE|clap-juce-extensions/clap-libs/clap-helpers|CLAP's helpers")
             string(REPLACE "|" ";" part "${part}")
             list(GET part 0 license_file)
             list(GET part 1 folder)
             list(GET part 2 what)
-            string(REGEX REPLACE "^clap-juce-extensions/" "" license_file "${license_file}")
             file(READ "${KLEV_CLAP_TREE}/${license_file}" text)
             if(NOT text MATCHES "Copyright (\\(c\\) )?([^\n]+)\n")
                 message(FATAL_ERROR "no copyright line in ${KLEV_CLAP_TREE}/${license_file}")

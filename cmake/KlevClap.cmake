@@ -4,10 +4,10 @@
 # KLEV_CLAP_SRC (the pinned archive, or a checkout at the pinned commits with its submodules), or
 # ../shared/tools/clap-juce-extensions-src.tar.gz beside the clone, or the copy of that archive an
 # earlier build on this machine kept in the cache (~/.cache/klev-saturation, beside JUCE and the
-# validator, when it is writable), so that every clone on the machine builds the CLAP. An archive must match the
-# pinned SHA-256. Either is unpacked or copied into the build folder and patched there
-# (cmake/clap/*.patch); the source itself is never touched. Without any of them the build goes on
-# without CLAP.
+# validator, when it is writable), so that every clone on the machine builds the CLAP. An archive
+# must match the pinned SHA-256. Either is unpacked or copied into the build folder and patched
+# there (cmake/clap/*.patch); the source itself is never touched. Without any of them the build
+# goes on without CLAP.
 #
 # Sets KLEV_CLAP_BUILT (ON or OFF) and, when ON, the target KlevSaturation_CLAP.
 
