@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: set up, build everything, run every test, build and check the Debian package
+# The test command: set up, build everything, run every test, check the documents' links, paths
+# and commands (scripts/check-docs.sh), build and check the Debian package
 # and the release archive (scripts/check-package.sh), then the plug-in validators (pluginval and
 # clap-info, when their source or binary can be found; see scripts/pluginval.sh and
 # scripts/clap-info.sh), and the host matrix: the plug-in in Debian's own hosts
@@ -10,6 +11,7 @@ build_dir="${KLEV_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+bash "$root/scripts/check-docs.sh"
 bash "$root/scripts/check-package.sh"
 bash "$root/scripts/pluginval.sh"
 bash "$root/scripts/clap-info.sh"
