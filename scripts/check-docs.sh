@@ -171,8 +171,8 @@ def check_paths(doc, line, code):
         if all(exists(p) for p in expand_braces(path)):
             continue
         # A name with spaces ("Klev Saturation.vst3"): try the words that follow it.
-        rest = code[match.end():].split(" ")
-        if any(exists((path + " " + " ".join(rest[:n])).rstrip(".:")) for n in range(1, min(len(rest), 4) + 1)):
+        words = code[match.end():].split()
+        if any(exists((path + " " + " ".join(words[:n])).rstrip(".:,;)\"'")) for n in range(1, min(len(words), 3) + 1)):
             continue
         problem(doc, line, "no such path: %s" % path, path)
 
