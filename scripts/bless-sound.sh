@@ -7,4 +7,4 @@ build_dir="${KLEV_BUILD_DIR:-$root/build}"
 [ -d "$build_dir" ] || bash "$root/scripts/build.sh"
 cmake --build "$build_dir" --target klev_tests
 KLEV_BLESS_SOUND=1 "$build_dir/tests/klev_tests" --gtest_filter='SoundFingerprint.*'
-git -C "$root" --no-pager diff --stat -- tests/sound/fingerprints.txt
+git -C "$root" --no-pager diff --stat -- tests/sound/fingerprints.txt tests/sound/alias-fingerprints.txt

@@ -28,6 +28,8 @@ PACKAGES=(
   file lintian desktop-file-utils sordi lv2-dev
   # the host matrix (scripts/test-hosts.sh): Debian's own hosts, a JACK server, window tools
   ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
+  # the measurement report's plots (scripts/measure.sh)
+  python3-matplotlib python3-numpy
 )
 
 cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"

@@ -6,7 +6,7 @@
 
 #include "klev/Palette.h"
 #include "editor/SatScreen.h"
-#include "tests/CurveReferences.h"
+#include "tools/measure/CurveReferences.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "engine/Characters.h"
-#include "tests/CurveReferences.h"
+#include "tools/measure/CurveReferences.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;

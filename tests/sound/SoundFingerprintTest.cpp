@@ -11,8 +11,7 @@
 
 namespace
 {
-// Tight enough for a 0.1 dB change of one filter, loose enough for the last digits of libm.
-constexpr double bandTolerance = 0.02, thdTolerance = 0.05;
+using sound::aliasTolerance, sound::bandTolerance, sound::thdTolerance;
 
 const juce::File soundFolder{KLEV_SOUND_TEST_DIR};
 
@@ -197,5 +196,51 @@ TEST (SoundFingerprint, everyRenderMatchesItsBlessedFingerprint)
                 worst = b;
         EXPECT_NEAR (actual.bands[worst], expected.bands[worst], bandTolerance)
             << "worst band: " << juce::roundToInt (sound::thirdOctaveCentres()[worst]) << " Hz";
+    }
+}
+
+TEST (SoundFingerprint, aliasingOfA9500HzSineMatchesItsBlessedFingerprint)
+{
+    // What folds back of the harmonics above half the rate, per character at 24 dB of drive: a
+    // change to the oversampler's filters or the curves shows here first.
+    const auto file = soundFolder.getChildFile ("alias-fingerprints.txt");
+    const auto settle = static_cast<int> (sound::rate), length = 4800;
+    const auto sine = sound::sineWave (settle + length, 9500.0, -6.0);
+    const char* characters[] = {"Tape", "Tube", "Transistor", "Fuzz"};
+    std::map<juce::String, double> measured;
+    for (int type = 0; type < 4; ++type)
+    {
+        const auto out = sound::render (
+            [type] (SaturationProcessor& p) {
+                setAll (p,
+                        {{ParamID::type, (float) type}, {ParamID::drive, 24.0f}, {ParamID::autogain, 0.0f}});
+            },
+            sine);
+        measured[juce::String ("alias ") + characters[type] + " drive 24"] =
+            sound::nonHarmonicDb (out, 9500.0, settle, length);
+    }
+
+    if (std::getenv ("KLEV_BLESS_SOUND") != nullptr)
+    {
+        juce::StringArray lines{
+            "# Aliasing fingerprints: name, energy that is not harmonic of a 9.5 kHz sine at -6 "
+            "dBFS (dB against the fundamental). Written by scripts/bless-sound.sh."};
+        for (const auto& [name, db] : measured)
+            lines.add (name + "\t" + juce::String (db, 3));
+        ASSERT_TRUE (file.replaceWithText (lines.joinIntoString ("\n") + "\n", false, false, "\n"));
+        GTEST_SKIP() << "blessed " << measured.size() << " aliasing fingerprints into "
+                     << file.getFullPathName();
+    }
+
+    std::map<juce::String, double> blessed;
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+            fields.size() == 2 && ! line.startsWith ("#"))
+            blessed[fields[0]] = fields[1].getDoubleValue();
+    ASSERT_EQ (blessed.size(), measured.size()) << "re-bless with scripts/bless-sound.sh";
+    for (const auto& [name, db] : measured)
+    {
+        ASSERT_TRUE (blessed.count (name)) << name;
+        EXPECT_NEAR (db, blessed[name], aliasTolerance) << name;
     }
 }

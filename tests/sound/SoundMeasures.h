@@ -17,6 +17,10 @@ using testing_support::Stereo;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
+// How far a fingerprint may move, in dB: tight enough for a 0.1 dB change of one filter, loose
+// enough for the last digits of libm. The measurement report is held to the same.
+constexpr double bandTolerance = 0.02, thdTolerance = 0.05, aliasTolerance = 0.1;
+
 inline double toDb (double linear)
 {
     return 20.0 * std::log10 (std::max (linear, 1.0e-15));
@@ -189,6 +193,38 @@ inline double thdDb (const Stereo& s, double frequency, int from, int length)
     for (int h = 2; h <= 10; ++h)
         harmonics += std::pow (amplitudeAt (h * frequency), 2.0);
     return 10.0 * std::log10 (std::max (harmonics, 1.0e-30) / std::max (fundamental * fundamental, 1.0e-30));
+}
+
+/** The energy of the left channel that is neither DC nor a harmonic of `frequency` below half the
+    rate, against the fundamental, in dB: each of them is fitted over a whole number of periods and
+    subtracted, and what is left is measured. */
+inline double nonHarmonicDb (const Stereo& s, double frequency, int from, int length)
+{
+    std::vector<double> rest (s.left.begin() + from, s.left.begin() + from + length);
+    double fundamentalPower = 0;
+    for (int h = 0; h * frequency < 0.5 * rate; ++h)
+    {
+        double re = 0, im = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto angle = 2.0 * juce::MathConstants<double>::pi * h * frequency * i / rate;
+            re += rest[(size_t) i] * std::cos (angle);
+            im += rest[(size_t) i] * std::sin (angle);
+        }
+        const auto scale = (h == 0 ? 1.0 : 2.0) / length;
+        re *= scale, im *= scale;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto angle = 2.0 * juce::MathConstants<double>::pi * h * frequency * i / rate;
+            rest[(size_t) i] -= re * std::cos (angle) + im * std::sin (angle);
+        }
+        if (h == 1)
+            fundamentalPower = 0.5 * (re * re + im * im);
+    }
+    double power = 0;
+    for (auto v : rest)
+        power += v * v / length;
+    return 10.0 * std::log10 (std::max (power, 1.0e-300) / fundamentalPower);
 }
 
 /** The lag (0 to maxLag samples) at which the left output best matches the left input over

@@ -4,7 +4,9 @@
 
 #include "plugin/Parameters.h"
 
-/** The four curves in double precision, written out independently of the engine's code. */
+/** The four curves in double precision, written out independently of the engine's code: the
+    tests hold the engine to them, and the measurement program runs them at 64x as the alias-free
+    reference. */
 namespace curve_reference
 {
 inline double tape (double u)
