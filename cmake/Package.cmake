@@ -1,6 +1,7 @@
 # CPack: `cmake --build build --target package` writes the Debian package
 # klev-saturation_<version>_<dpkg architecture>.deb and the release archive
-# klev-saturation-<version>-linux-<processor>.tar.gz (amd64 and x86_64 on a PC).
+# klev-saturation-<version>-linux-<processor>.tar.gz (amd64 and x86_64 on a PC, arm64 and aarch64
+# on 64-bit ARM, also when cross-built: scripts/build-arm64.sh).
 set(CPACK_PACKAGE_NAME "${KLEV_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "Tarnwick")
 set(CPACK_PACKAGE_CONTACT "Tarnwick <${KLEV_CONTACT}>")
@@ -15,9 +16,15 @@ set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/PackageGenerators.cmake
 
 # Debian 12 and derivatives.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The machine's own architecture, as dpkg names it (the build is native).
+# The architecture the binaries are built for, as dpkg names it: from the compiler's multiarch
+# triplet (x86_64-linux-gnu is amd64, aarch64-linux-gnu arm64), so that a cross build's package is
+# named for the machine it runs on; the build machine's own where the compiler names none.
+find_program(KLEV_DPKG_ARCHITECTURE dpkg-architecture)
 find_program(KLEV_DPKG dpkg)
-if(KLEV_DPKG)
+if(KLEV_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND "${KLEV_DPKG_ARCHITECTURE}" -t "${CMAKE_LIBRARY_ARCHITECTURE}" -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE klev_deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+elseif(KLEV_DPKG AND NOT CMAKE_CROSSCOMPILING)
     execute_process(COMMAND "${KLEV_DPKG}" --print-architecture OUTPUT_VARIABLE klev_deb_architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()

@@ -2,6 +2,9 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
     set(CPACK_SET_DESTDIR OFF)
+    # dpkg-shlibdeps reads the binaries with that architecture's objdump and looks for their
+    # libraries in its multiarch folders (a cross build's are arm64 on an amd64 machine).
+    set(ENV{DEB_HOST_ARCH} "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
 endif()
 
 # The archive alone carries install.sh (component "archive", left out of every other install).

@@ -15,21 +15,31 @@ fail() { printf '[package] FAILED: %s\n' "$*" >&2; exit 1; }
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
 [ -n "$version" ] || fail "no project version in $build_dir/CMakeCache.txt"
-architecture="$(dpkg --print-architecture)"
+# The processor the build is for, read from its renderer: this machine's, or another whose programs
+# run here through qemu-user (a cross build, scripts/build-arm64.sh; KLEV_EMULATOR overrides).
+case "$(LC_ALL=C readelf -h "$build_dir/tools/klev-render" | sed -n 's/^ *Machine: *//p')" in
+  AArch64) processor=aarch64 ;;
+  *X86-64) processor=x86_64 ;;
+  *) fail "klev-render in $build_dir is built for a processor this check does not know" ;;
+esac
+architecture="$(dpkg-architecture -t "$processor-linux-gnu" -qDEB_HOST_ARCH 2>/dev/null)"
+emulator=()
+[ "$processor" = "$(uname -m)" ] || read -ra emulator <<<"${KLEV_EMULATOR:-qemu-$processor-static}"
 deb="$build_dir/packages/klev-saturation_${version}_${architecture}.deb"
-archive="$build_dir/packages/klev-saturation-${version}-linux-$(uname -m).tar.gz"
+archive="$build_dir/packages/klev-saturation-${version}-linux-$processor.tar.gz"
 rm -f "$deb" "$archive"
 cmake --build "$build_dir" --target package >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack"; }
 [ -f "$deb" ] && [ -f "$archive" ] || fail "cpack wrote no $(basename "$deb") or $(basename "$archive")"
 say "built $(basename "$deb") and $(basename "$archive")"
 
 # The files, as installed paths: the list, plus one VST3 preset file for each factory preset the
-# build made (the host tests check those against the preset data).
+# build made (the host tests check those against the preset data). The list names the VST3's
+# x86-64 folder; JUCE names it after the processor (aarch64-linux on 64-bit ARM).
 expected="$scratch/expected.txt"
 no_clap='^$'
 [ -e "$build_dir/KlevSaturation_artefacts/Release/CLAP/Klev Saturation.clap" ] || no_clap='^/usr/lib/clap/'
 {
-  sed 's/#.*//; /^[[:space:]]*$/d' "$root/packaging/files.txt" | grep -Ev "$no_clap"
+  sed "s/#.*//; /^[[:space:]]*\$/d; s|/x86_64-linux/|/$processor-linux/|" "$root/packaging/files.txt" | grep -Ev "$no_clap"
   (cd "$build_dir/presets/vst3" && find . -type f -name '*.vstpreset' | sed 's|^\.|/usr/share/vst3/presets/Tarnwick/Klev Saturation|')
 } | sort >"$expected"
 [ "$(grep -c '\.vstpreset$' "$expected")" -ge 16 ] || fail "fewer than 16 VST3 factory presets in $build_dir/presets/vst3"
@@ -71,8 +81,9 @@ for page in "$root_dir"/usr/share/man/man1/*.1.gz; do
   zcat "$page" | head -1 | grep -q "\"Klev Saturation $version\"" || fail "$(basename "$page") has another version"
 done
 render="$root_dir/usr/bin/klev-render"
-[ "$("$render" --version)" = "klev-render $version" ] || fail "klev-render --version says: $("$render" --version)"
-(cd "$scratch" && "$render" -o demo.wav >/dev/null)
+[ "$("${emulator[@]}" "$render" --version)" = "klev-render $version" ] \
+  || fail "klev-render --version says: $("${emulator[@]}" "$render" --version)"
+(cd "$scratch" && "${emulator[@]}" "$render" -o demo.wav >/dev/null)
 [ "$(head -c 4 "$scratch/demo.wav")" = RIFF ] && [ "$(stat -c %s "$scratch/demo.wav")" -gt 100000 ] \
   || fail "the unpacked renderer wrote no demo"
 say "unpacked klev-render $version rendered the demo ($(stat -c %s "$scratch/demo.wav") bytes)"
@@ -118,7 +129,7 @@ say "cmake --install --strip: strips what it installs, leaves the prefix's other
 
 # The archive: the same files under one folder, and its installer, per user into a scratch home.
 tar -xzf "$archive" -C "$scratch"
-top="$scratch/klev-saturation-${version}-linux-$(uname -m)"
+top="$scratch/klev-saturation-${version}-linux-$processor"
 (cd "$top" && find . -type f -o -type l | sed 's|^\./|/usr/|' | grep -v '^/usr/install\.sh$' | sort) >"$scratch/tgz.txt"
 diff "$scratch/deb.txt" "$scratch/tgz.txt" || fail "the archive's files differ from the package's"
 home="$scratch/home"
@@ -140,7 +151,7 @@ for f in .local/bin/klev-render .local/bin/klev-saturation ".vst3/Klev Saturatio
   [ -e "$home/$f" ] || fail "the archive's install.sh --user did not install ~/$f"
 done
 desktop-file-validate "$home/.local/share/applications/klev-saturation.desktop" || fail "installed desktop entry"
-[ "$("$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "installed klev-render"
+[ "$("${emulator[@]}" "$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "installed klev-render"
 HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall >/dev/null
 [ -z "$(find "$home" -type f)" ] || fail "install.sh --uninstall left: $(find "$home" -type f)"
 grep -q 'was not installed' <<<"$(HOME="$home" XDG_DATA_HOME="" sh "$top/install.sh" --user --uninstall)" \
@@ -156,7 +167,7 @@ desktop-file-validate "$entry" || fail "scripts/install.sh's desktop entry"
 [ "$(sed -n 's/^Exec="\(.*\)"$/\1/p' "$entry")" = "$home/.local/bin/klev-saturation" ] \
   && [ -x "$home/.local/bin/klev-saturation" ] || fail "scripts/install.sh: the menu entry starts no installed app"
 [ -f "$home/.local/share/icons/hicolor/256x256/apps/klev-saturation.png" ] || fail "scripts/install.sh: no icon"
-[ "$("$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "scripts/install.sh: klev-render"
+[ "$("${emulator[@]}" "$home/.local/bin/klev-render" --version)" = "klev-render $version" ] || fail "scripts/install.sh: klev-render"
 presets="$(find "$home/.vst3/presets/Tarnwick/Klev Saturation" -name '*.vstpreset' 2>/dev/null | wc -l)"
 [ "$presets" -eq "$(find "$build_dir/presets/vst3" -name '*.vstpreset' | wc -l)" ] && [ "$presets" -ge 16 ] \
   || fail "scripts/install.sh: $presets VST3 presets in ~/.vst3/presets/Tarnwick/Klev Saturation"
