@@ -12,7 +12,14 @@
 #                                    loops' instruction sets (baseline only, then AVX2 and baseline:
 #                                    build-clones-*/, about a minute each with a warm ccache), so one
 #                                    machine checks every path the loader can pick
-# Environment: KLEV_RENDER (the renderer, default build/tools/klev-render).
+#   scripts/engine-md5.sh --peak-diff [REFERENCE]
+#                                    compare, and render every differing case again with the
+#                                    reference renderer (default build/tools/klev-render): the peak
+#                                    difference per render in dBFS; passes when none is above
+#                                    KLEV_PEAK_TOLERANCE_DB (default -90), for another processor's
+#                                    build (64-bit ARM: 25 renders differ, by -106 dBFS at most)
+# Environment: KLEV_RENDER (the renderer, default build/tools/klev-render; a command, such as a cross
+# build's tools/klev-render-emulated, which runs it through qemu-user).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -32,6 +39,8 @@ if [ "${1:-}" = --every-clone ]; then
   exit 0
 fi
 render="${KLEV_RENDER:-${KLEV_BUILD_DIR:-$root/build}/tools/klev-render}"
+reference=""
+[ "${1:-}" = --peak-diff ] && reference="${2:-$root/build/tools/klev-render}"
 list="$root/bench/engine-md5.txt"
 scratch="$(mktemp -d /tmp/klev-md5.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
@@ -59,8 +68,36 @@ render() {
   local name="$1"
   shift
   "$render" "$scratch/in$rate.wav" "$@" --bits 32f -o "$scratch/$name.wav" >/dev/null
-  echo "$(md5sum <"$scratch/$name.wav" | cut -d' ' -f1) $name"
-  rm "$scratch/$name.wav"
+  local sum
+  sum="$(md5sum <"$scratch/$name.wav" | cut -d' ' -f1)"
+  echo "$sum $name"
+  if [ -n "$reference" ] && ! grep -qx "$sum $name" "$list"; then
+    "$reference" "$scratch/in$rate.wav" "$@" --bits 32f -o "$scratch/reference.wav" >/dev/null
+    echo "$name $(peak_difference "$scratch/$name.wav" "$scratch/reference.wav")" >>"$scratch/peaks.txt"
+  fi
+  rm -f "$scratch/$name.wav" "$scratch/reference.wav"
+}
+
+# peak_difference A B: the largest sample difference between two 32-bit float WAV files, in dBFS
+# (-inf where the samples are the same and only the files differ, inf where their lengths differ).
+peak_difference() {
+  python3 - "$1" "$2" <<'PY'
+import array, math, struct, sys
+def samples(path):
+    data = open(path, 'rb').read()
+    at = 12
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+        if tag == b'data':
+            return array.array('f', data[at + 8:at + 8 + size])
+        at += 8 + size + (size & 1)
+    sys.exit(f'{path}: no data chunk')
+a, b = samples(sys.argv[1]), samples(sys.argv[2])
+if len(a) != len(b):
+    sys.exit(print('inf'))  # renders of different lengths: no tolerance covers that
+peak = max(abs(x - y) for x, y in zip(a, b))
+print(f'{20 * math.log10(peak):.1f}' if peak > 0 else '-inf')
+PY
 }
 
 for rate in 22050 44100 48000 96000 192000; do
@@ -87,6 +124,17 @@ if [ "${1:-}" = --bless ]; then
   echo "engine-md5: wrote $(wc -l <"$list") sums to $list"
 elif diff -q "$list" "$scratch/sums.txt" >/dev/null; then
   echo "engine-md5: all $(wc -l <"$list") renders bit-identical"
+elif [ -n "$reference" ]; then
+  tolerance="${KLEV_PEAK_TOLERANCE_DB:--90}"
+  echo "engine-md5: $(wc -l <"$scratch/peaks.txt") of $(wc -l <"$list") renders differ; peak difference from $reference:"
+  awk '{ printf "  %s %s dBFS\n", $1, $2 }' "$scratch/peaks.txt"
+  worst="$(cut -d' ' -f2 "$scratch/peaks.txt" | sort -g | tail -1)"
+  if awk -v worst="$worst" -v tolerance="$tolerance" 'BEGIN { exit !(worst + 0 <= tolerance + 0) }'; then
+    echo "engine-md5: the largest, $worst dBFS, is within the tolerance of $tolerance dBFS"
+  else
+    echo "engine-md5: the largest, $worst dBFS, is above the tolerance of $tolerance dBFS" >&2
+    exit 1
+  fi
 else
   diff "$list" "$scratch/sums.txt" | grep '^>' | cut -d' ' -f3 >"$scratch/differ.txt" || true
   echo "engine-md5: $(wc -l <"$scratch/differ.txt") of $(wc -l <"$list") renders differ (up to 20 shown):" >&2
