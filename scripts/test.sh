@@ -16,3 +16,9 @@ bash "$root/scripts/check-package.sh"
 bash "$root/scripts/pluginval.sh"
 bash "$root/scripts/clap-info.sh"
 bash "$root/scripts/test-hosts.sh"
+# 64-bit ARM, on request (KLEV_ARM64=1): the cross build, its tests under qemu-user and its package
+# check. It would double a cold run, so the default leaves it to scripts/test-arm64.sh.
+if [ "${KLEV_ARM64:-0}" = 1 ]; then
+  bash "$root/scripts/test-arm64.sh"
+  KLEV_BUILD_DIR="$root/build-arm64" bash "$root/scripts/check-package.sh"
+fi
