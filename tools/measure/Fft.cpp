@@ -17,15 +17,19 @@ void forward (std::vector<std::complex<double>>& data)
         if (i < j)
             std::swap (data[i], data[j]);
     }
+    std::vector<std::complex<double>> twiddles;
     for (size_t length = 2; length <= n; length <<= 1)
     {
+        // Twiddles from sin and cos directly, not by recurrence, so that large transforms keep
+        // their floor near double precision; once per stage, shared by all its butterflies.
         const auto angle = -2.0 * M_PI / static_cast<double> (length);
+        twiddles.resize (length / 2);
+        for (size_t k = 0; k < length / 2; ++k)
+            twiddles[k] = {std::cos (angle * (double) k), std::sin (angle * (double) k)};
         for (size_t start = 0; start < n; start += length)
             for (size_t k = 0; k < length / 2; ++k)
             {
-                // Twiddles from sin and cos directly, not by recurrence, so that large
-                // transforms keep their floor near double precision.
-                const std::complex<double> w (std::cos (angle * (double) k), std::sin (angle * (double) k));
+                const auto w = twiddles[k];
                 const auto a = data[start + k], b = data[start + k + length / 2] * w;
                 data[start + k] = a + b;
                 data[start + k + length / 2] = a - b;
