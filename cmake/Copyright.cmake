@@ -9,6 +9,37 @@ function(klev_copyright_paragraph out text)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# klev_library_stanza(<out> <copyright file> <folder> <file> <comment>): from a Debian copyright
+# file, the stanza that covers <file>, as a stanza for <folder>/*: its copyright and its licence
+# with the text inline (the same short name stands for other texts in other libraries' notices).
+function(klev_library_stanza out copyright_file folder file comment)
+    if(NOT EXISTS "${copyright_file}")
+        message(FATAL_ERROR "no ${copyright_file}: the notices of the libraries linked in come from it")
+    endif()
+    file(READ "${copyright_file}" notices)
+    string(APPEND notices "\n\n")
+    string(REPLACE "\r" "" notices "${notices}")
+    string(REGEX REPLACE "([][+*.^$()|?\\\\])" "\\\\\\1" pattern "${file}")
+    if(NOT notices MATCHES "\n(Files:[^\n]*(\n [^\n]*)*[ \n]+${pattern}( [^\n]*)?(\n[^\n]+)*)\n\n")
+        message(FATAL_ERROR "${copyright_file} has no stanza for ${file}")
+    endif()
+    set(stanza "${CMAKE_MATCH_1}")
+    if(NOT stanza MATCHES "\nCopyright:([^\n]*(\n [^\n]*)*)\nLicense: *([^\n]+)((\n [^\n]*)*)")
+        message(FATAL_ERROR "the stanza for ${file} in ${copyright_file} has no copyright and licence")
+    endif()
+    set(copyright "${CMAKE_MATCH_1}")
+    string(STRIP "${CMAKE_MATCH_3}" license)
+    set(text "${CMAKE_MATCH_4}")
+    if(text STREQUAL "")
+        string(REGEX REPLACE "([][+*.^$()|?\\\\])" "\\\\\\1" license_pattern "${license}")
+        if(NOT notices MATCHES "\n\nLicense: *${license_pattern}\n( [^\n]*(\n [^\n]*)*)\n")
+            message(FATAL_ERROR "${copyright_file} has no text for the licence ${license}")
+        endif()
+        set(text "\n${CMAKE_MATCH_1}")
+    endif()
+    set(${out} "Files: ${folder}/*\nCopyright:${copyright}\nLicense: ${license}${text}\nComment: ${comment}\n\n" PARENT_SCOPE)
+endfunction()
+
 # Writes the package's copyright file (machine-readable Debian format) to ${out}: this project's
 # notice, JUCE's, and those of the parts of JUCE compiled into the binaries, copied from the
 # copyright file of the JUCE source tree the build uses, with the licence texts; with the CLAP,
@@ -88,6 +119,26 @@ function(klev_write_copyright out)
         string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" mit "${mit}")
         klev_copyright_paragraph(mit "${mit}")
         string(APPEND CLAP_STANZAS "License: Expat\n${mit}\n\n")
+    endif()
+
+    # The libraries linked in from Debian's static archives (cmake/PortableLinking.cmake), with the
+    # notices of the Debian packages they come from: the stanzas that cover the library's code.
+    set(LIBRARY_STANZAS "")
+    if(klev_flac_archive)
+        # package | source file in the stanza | folder as the stanza names it | what it is
+        foreach(part "libflac-dev|src/libFLAC/*|flac/src/libFLAC|libFLAC, linked into every program and plug-in of this package"
+                     "libogg-dev|*|libogg|libogg (FLAC's container library), linked in with libFLAC"
+                     "libjpeg62-turbo-dev|jdhuff.c|libjpeg-turbo/jpeg|libjpeg-turbo's JPEG library (the Independent JPEG Group's code), linked in for JUCE's image reader"
+                     "libjpeg62-turbo-dev|jsimd.h|libjpeg-turbo/simd|libjpeg-turbo's SIMD extensions, linked in with it"
+                     "libjpeg62-turbo-dev|turbojpeg.c|libjpeg-turbo|libjpeg-turbo's own code, linked in with it")
+            string(REPLACE "|" ";" part "${part}")
+            list(GET part 0 package)
+            list(GET part 1 file)
+            list(GET part 2 folder)
+            list(GET part 3 what)
+            klev_library_stanza(stanza "/usr/share/doc/${package}/copyright" "${folder}" "${file}" "${what}.")
+            string(APPEND LIBRARY_STANZAS "${stanza}")
+        endforeach()
     endif()
 
     configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${out}" @ONLY)

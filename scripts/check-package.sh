@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and the release archive from an existing build and checks them without
 # installing anything on the machine: the package's file list against packaging/files.txt, the
-# unpacked renderer (its version, a render of the demo), the desktop entry, lintian, lv2_validate
-# on the LV2 bundle, the archive's installer and scripts/install.sh into scratch homes. Part of the
-# test command.
+# binaries' libraries and symbol versions (scripts/check-portability.sh), the unpacked renderer
+# (its version, a render of the demo), the desktop entry, lintian, lv2_validate on the LV2 bundle,
+# the archive's installer and scripts/install.sh into scratch homes. Part of the test command.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -68,9 +68,19 @@ if [ -e "$build_dir/KlevSaturation_artefacts/Release/CLAP/Klev Saturation.clap" 
   grep -q 'Permission is hereby granted' <<<"$notices" || fail "the copyright file lacks the MIT licence's text"
 fi
 
+# FLAC, Ogg and JPEG are linked in: their notices travel with the binaries.
+notices="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/klev-saturation/copyright)"
+for part in flac/src/libFLAC libogg libjpeg-turbo/jpeg libjpeg-turbo/simd libjpeg-turbo; do
+  grep -qxF "Files: $part/*" <<<"$notices" || fail "the copyright file has no notice for $part"
+done
+
 # Unpacked, not installed: the renderer runs from the scratch root.
 root_dir="$scratch/root"
 dpkg-deb -x "$deb" "$root_dir"
+
+# Every binary runs on every current distribution: the libraries it needs and its symbol versions.
+bash "$root/scripts/check-portability.sh" "$root_dir" | sed 's/^/  /' || fail "a binary that not every distribution can run"
+
 
 # One version everywhere: the plug-ins' metadata and the manual pages carry the project's.
 grep -q "\"Version\": \"$version\"" "$root_dir/usr/lib/vst3/Klev Saturation.vst3/Contents/Resources/moduleinfo.json" \
