@@ -16,6 +16,11 @@ bash "$root/scripts/check-package.sh"
 bash "$root/scripts/pluginval.sh"
 bash "$root/scripts/clap-info.sh"
 bash "$root/scripts/test-hosts.sh"
+# Clean Debian 12 and 13 roots, on request (KLEV_DISTROS=1): the package and the archive installed
+# and tried in each release's own hosts. A root costs minutes and a download the first time.
+if [ "${KLEV_DISTROS:-0}" = 1 ]; then
+  bash "$root/scripts/test-distros.sh"
+fi
 # 64-bit ARM, on request (KLEV_ARM64=1): the cross build, its tests under qemu-user and its package
 # check. It would double a cold run, so the default leaves it to scripts/test-arm64.sh.
 if [ "${KLEV_ARM64:-0}" = 1 ]; then
