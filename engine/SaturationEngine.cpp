@@ -179,6 +179,12 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     mixSmoother.setCurrentAndTargetValue (settings.mixFraction);
 }
 
+void SaturationEngine::startAt (const BlockSettings& settings) noexcept
+{
+    driveSmoother.setCurrentAndTargetValue (driveGain (settings.driveDb));
+    mixSmoother.setCurrentAndTargetValue (settings.mixFraction);
+}
+
 void SaturationEngine::setupFilters (const BlockSettings& settings) noexcept
 {
     postFilters.setupFilters (sampleRate, settings.character, settings.driveDb, settings.toneFraction);

@@ -69,6 +69,10 @@ public:
         input samples count as silence; the output is always finite. */
     BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
 
+    /** Starts the smoothed values at these settings, as prepare does: for settings that arrive
+        after prepare but before any audio, which must not glide in from the values prepared with. */
+    void startAt (const BlockSettings& settings) noexcept;
+
     int getLatencySamples() const noexcept { return latencySamples; }
     int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }

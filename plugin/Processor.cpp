@@ -53,6 +53,7 @@ BlockSettings SaturationProcessor::readSettings() const noexcept
 void SaturationProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, samplesPerBlock, readSettings());
+    audioSincePrepare = false;
     setLatencySamples (engine.getLatencySamples()); // tells listeners only when it changed
     announceValuesToLv2Host(); // the LV2 client prepares once, when the host instantiates it
 }
@@ -86,6 +87,11 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, bool bypass
 
     auto settings = readSettings();
     settings.bypassed = settings.bypassed || bypassedByHost;
+    if (! audioSincePrepare.load (std::memory_order_relaxed))
+    {
+        engine.startAt (settings);
+        audioSincePrepare.store (true, std::memory_order_relaxed);
+    }
     const auto levels = engine.process (buffer, settings);
     published.publish (levels.inputPeak,
                        levels.outputPeak,

@@ -88,5 +88,10 @@ private:
     RawParameters raw;
     SaturationEngine engine;
 
+    // Values that arrive after prepare but before any audio (a host reopening a project restores
+    // the state then; an LV2 host sets its control ports at the first block) start the engine at
+    // them, as if it had been prepared with them, instead of gliding in from the values before.
+    std::atomic<bool> audioSincePrepare{false};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaturationProcessor)
 };

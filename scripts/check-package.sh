@@ -81,7 +81,6 @@ dpkg-deb -x "$deb" "$root_dir"
 # Every binary runs on every current distribution: the libraries it needs and its symbol versions.
 bash "$root/scripts/check-portability.sh" "$root_dir" | sed 's/^/  /' || fail "a binary that not every distribution can run"
 
-
 # One version everywhere: the plug-ins' metadata and the manual pages carry the project's.
 grep -q "\"Version\": \"$version\"" "$root_dir/usr/lib/vst3/Klev Saturation.vst3/Contents/Resources/moduleinfo.json" \
   || fail "the VST3's moduleinfo.json has another version"
@@ -106,22 +105,18 @@ lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$scratch/lintian.txt
   || fail "lintian reports errors"
 say "lintian: no errors, $(grep -c '^W:' "$scratch/lintian.txt" || true) warnings"
 
-# lv2_validate: every error but the parameters' port properties (see FixLv2Metadata.cmake).
+# lv2_validate: the bundle's TTL without a single error.
 # lv2_validate splits paths with spaces, as the bundle's has: it runs inside the bundle on plain names.
 bundle="$root_dir/usr/lib/lv2/Klev Saturation.lv2"
 (cd "$bundle" && lv2_validate ./*.ttl) >"$scratch/lv2.txt" 2>&1 || true
 grep -v '^Skipping file' "$scratch/lv2.txt" >"$scratch/lv2-errors.txt" || true
 total="$(sed -n 's/^Found \([0-9]*\) errors.*/\1/p' "$scratch/lv2-errors.txt")"
 [ -n "$total" ] || { cat "$scratch/lv2.txt"; fail "lv2_validate said nothing"; }
-known="$(grep -A2 '^error: Subject not in domain <http://lv2plug.in/ns/lv2core#Port>' "$scratch/lv2-errors.txt" \
-  | grep -c 'lv2core#portProperty$' || true)"
-# One for each choice parameter, which also shows that the bundle's files were read.
-choices="$(grep -c 'lv2:portProperty lv2:enumeration' "$bundle/dsp.ttl" || true)"
-if [ "$total" -ne "$known" ] || [ "$known" -ne "$choices" ]; then
-  cat "$scratch/lv2-errors.txt"
-  fail "lv2_validate: $total errors, $known of them port properties on the $choices choice parameters"
-fi
-say "lv2_validate: $total errors, all port properties on the $choices choice parameters (JUCE's generator)"
+[ "$total" -eq 0 ] || { cat "$scratch/lv2-errors.txt"; fail "lv2_validate: $total errors"; }
+# Every parameter a control port, which is what most LV2 hosts show and automate.
+ports="$(grep -c 'a lv2:InputPort , lv2:ControlPort' "$bundle/dsp.ttl" || true)"
+[ "$ports" -eq 10 ] || fail "the LV2 has $ports input control ports, not the 8 parameters' and the host's 2"
+say "lv2_validate: no errors; the 8 parameters are control ports"
 
 # `cmake --install --strip` into a prefix that holds other programs (as /usr/local and ~/.local
 # do) strips what it installs and nothing else.

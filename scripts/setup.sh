@@ -28,6 +28,8 @@ PACKAGES=(
   file lintian desktop-file-utils sordi lv2-dev
   # the host matrix (scripts/test-hosts.sh): Debian's own hosts, a JACK server, window tools
   ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
+  # more LV2 hosts for it: command-line renderers, and PipeWire's filter-chain
+  ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus
   # the measurement report's plots (scripts/measure.sh)
   python3-matplotlib python3-numpy
 )

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # The host matrix: the built plug-in in Debian's own hosts, headless, installed per user into a
 # scratch home (so nothing of the machine's own setup is read or changed):
-#   Ardour 7 (ardour7-lua, Dummy backend): LV2 and VST3 presets listed and loaded, a session saved
-#     and reopened, a bounce through the plug-in against klev-render;
+#   Ardour (ardourN-lua, the newest installed, Dummy backend): each factory preset found by its name
+#     in the plug-in's preset list and loaded in both formats, a session saved and reopened, a
+#     bounce through the plug-in against klev-render;
 #   Qtractor: its scanner's view of the CLAP; a session with the CLAP, one with the LV2, opened
 #     under Xvfb and still up with the plug-in loaded;
 #   jalv: the LV2 editor shown in jalv's window (its pixels), the presets listed, every
 #     parameter's value told to the host;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
+#   ffmpeg's lv2 filter, lv2apply and PipeWire's filter-chain: drive set through the control port
+#     from each one's own interface, the render against klev-render's;
 #   the LV2 editor in a host window at the host's scale (tests/plugin/Lv2UiScaleTest.cpp).
 # A host that is not installed is skipped with a one-line reason (scripts/setup.sh installs them).
 # Prints one line per check and a summary; exits 1 if any check failed.
+# KLEV_HOSTS_INSTALLED=user|system checks an installed plug-in instead of the build tree's (the
+# package's, or the release archive's install.sh): nothing is copied, klev-render is the one on
+# PATH, a per-user install is read from the user's own home (a system-wide one with a scratch home,
+# so that nothing per user is found), and the checks that need the build tree are skipped;
+# scripts/test-distros.sh runs it so in clean Debian roots. KLEV_HOSTS_WORK sets the folder of logs
+# and sessions; KLEV_HOSTS_RESULTS names a file that gets each check as one tab-separated line.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -21,11 +30,20 @@ lv2_uri="https://tarnwick.example/plugins/klev-saturation"
 vst3_uid="ABCDEF019182FAEB54726E774B765374"
 latency_48k=78 # round(1.5 ms x 48 kHz) + the oversampler's 6 samples
 
-work="$build_dir/hosts-test"
+installed="${KLEV_HOSTS_INSTALLED:-}"
+case "$installed" in
+  "") work="${KLEV_HOSTS_WORK:-$build_dir/hosts-test}" ;;
+  user | system) work="${KLEV_HOSTS_WORK:-$HOME/klev-hosts-test}" ;;
+  *) echo "[hosts] error: KLEV_HOSTS_INSTALLED is user or system, not $installed" >&2; exit 2 ;;
+esac
 rm -rf "$work"
 mkdir -p "$work/home" "$work/out"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_RUNTIME_DIR="$work/runtime" LV2_PATH="$work/home/.lv2"
+if [ "$installed" != user ]; then
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+fi
+export XDG_RUNTIME_DIR="$work/runtime"
+# The build tree's plug-in is found through LV2_PATH; an installed one where hosts look by default.
+[ -z "$installed" ] && export LV2_PATH="$work/home/.lv2"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 passed=0 failed=0 skipped=0 notes=0
@@ -39,21 +57,37 @@ record() { # status host check detail
     *) skipped=$((skipped + 1)) ;;
   esac
   printf '[hosts] %s %s: %s %s\n' "$1" "$2" "$3" "$4"
+  [ -z "${KLEV_HOSTS_RESULTS:-}" ] || printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$KLEV_HOSTS_RESULTS"
 }
 have() { command -v "$1" >/dev/null 2>&1; }
 
-for f in "$artefacts/LV2/Klev Saturation.lv2" "$artefacts/VST3/Klev Saturation.vst3" "$renderer"; do
-  [ -e "$f" ] || { echo "[hosts] error: $f is missing (run scripts/build.sh)" >&2; exit 1; }
-done
-clap="$artefacts/CLAP/Klev Saturation.clap"
-
-# --- the plug-in installed for the scratch user ---
-mkdir -p "$HOME/.lv2" "$HOME/.vst3/presets/Tarnwick" "$HOME/.clap"
-cp -R "$artefacts/LV2/Klev Saturation.lv2" "$HOME/.lv2/"
-cp -R "$artefacts/VST3/Klev Saturation.vst3" "$HOME/.vst3/"
-cp -R "$build_dir/presets/vst3" "$HOME/.vst3/presets/Tarnwick/Klev Saturation"
-[ -e "$clap" ] && cp "$clap" "$HOME/.clap/"
-preset_count="$(find "$build_dir/presets/vst3" -name '*.vstpreset' | wc -l)"
+# --- the plug-in: the build tree's, installed for the scratch user; or one installed already ---
+if [ -z "$installed" ]; then
+  for f in "$artefacts/LV2/Klev Saturation.lv2" "$artefacts/VST3/Klev Saturation.vst3" "$renderer"; do
+    [ -e "$f" ] || { echo "[hosts] error: $f is missing (run scripts/build.sh)" >&2; exit 1; }
+  done
+  mkdir -p "$HOME/.lv2" "$HOME/.vst3/presets/Tarnwick" "$HOME/.clap"
+  cp -R "$artefacts/LV2/Klev Saturation.lv2" "$HOME/.lv2/"
+  cp -R "$artefacts/VST3/Klev Saturation.vst3" "$HOME/.vst3/"
+  cp -R "$build_dir/presets/vst3" "$HOME/.vst3/presets/Tarnwick/Klev Saturation"
+  [ -e "$artefacts/CLAP/Klev Saturation.clap" ] && cp "$artefacts/CLAP/Klev Saturation.clap" "$HOME/.clap/"
+else
+  renderer="$(command -v klev-render)" || { echo "[hosts] error: no klev-render on PATH" >&2; exit 1; }
+fi
+if [ "$installed" = system ]; then
+  # The package's /usr, or install.sh's /usr/local.
+  prefix=/usr
+  [ -e "/usr/local/lib/vst3/Klev Saturation.vst3" ] && prefix=/usr/local
+  vst3="$prefix/lib/vst3/Klev Saturation.vst3" clap="$prefix/lib/clap/Klev Saturation.clap"
+  vst3_presets="$prefix/share/vst3/presets/Tarnwick/Klev Saturation"
+else
+  vst3="$HOME/.vst3/Klev Saturation.vst3" clap="$HOME/.clap/Klev Saturation.clap"
+  vst3_presets="$HOME/.vst3/presets/Tarnwick/Klev Saturation"
+fi
+[ -e "$vst3" ] || { echo "[hosts] error: no VST3 at $vst3" >&2; exit 1; }
+# The factory presets' names, as the VST3 preset files name them (the LV2's carry the same).
+preset_names="$(find "$vst3_presets" -name '*.vstpreset' 2>/dev/null | sed 's|.*/||; s|\.vstpreset$||' | sort)"
+preset_count="$(grep -c . <<<"$preset_names")"
 
 # --- a screen and a JACK server of the checks' own, stopped on exit ---
 pids=()
@@ -81,11 +115,15 @@ if have jackd; then
 fi
 
 # --- Ardour ---
+# The newest Ardour installed: 7 on Debian 12, 8 on Debian 13.
+ardour_major="$(compgen -c ardour | sed -n 's/^ardour\([0-9][0-9]*\)-lua$/\1/p' | sort -n | tail -1)"
+ardour_lib="/usr/lib/ardour$ardour_major"
 ardour_lua() { # script, extra environment...
   local script="$1"
   shift
-  env LD_LIBRARY_PATH=/usr/lib/ardour7 KLEV_HOSTS_DIR="$hosts_dir" KLEV_HOST_WORK="$work/ardour" \
-    KLEV_LV2_URI="$lv2_uri" KLEV_VST3_UID="$vst3_uid" "$@" timeout 120 ardour7-lua "$hosts_dir/$script" 2>&1
+  env LD_LIBRARY_PATH="$ardour_lib" KLEV_HOSTS_DIR="$hosts_dir" KLEV_HOST_WORK="$work/ardour" \
+    KLEV_LV2_URI="$lv2_uri" KLEV_VST3_UID="$vst3_uid" KLEV_PRESET_NAMES="$preset_names" "$@" \
+    timeout 120 "ardour$ardour_major-lua" "$hosts_dir/$script" 2>&1
 }
 
 # Settings away from the defaults on every parameter but flutter (whose drift is seeded per instance)
@@ -95,31 +133,38 @@ settings=(KLEV_SETTINGS="type=3 drive=24 tone=-40 autogain=0 mix=70 out=-6"
 render_settings=(--type Fuzz --drive 24 --tone -40 --autogain Off --mix 70 --out -6)
 
 run_ardour() {
-  if ! have ardour7-lua; then
-    record SKIP Ardour "all checks" "(ardour7-lua not installed: apt-get install ardour)"
+  if [ -z "$ardour_major" ]; then
+    record SKIP Ardour "all checks" "(no ardourN-lua installed: apt-get install ardour)"
     return
   fi
   local version
   version="$(dpkg-query -W -f '${Version}' ardour 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
   mkdir -p "$work/ardour"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner \
-    "$HOME/.vst3/Klev Saturation.vst3" >"$work/ardour/scan.log" 2>&1 \
-    || record FAIL "Ardour" "VST3 scan" "(see $work/ardour/scan.log)"
+  LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" \
+    "$vst3" >"$work/ardour/scan.log" 2>&1 \
+    || record FAIL "Ardour $version" "VST3 scan" "(see $work/ardour/scan.log)"
 
-  # Presets: listed and loaded in both formats, the last one's values in the saved session.
+  # Presets: every factory preset found by its name in the plug-in's own preset list (what Ardour's
+  # plug-in window offers) and loaded, in both formats; the last one's values in the saved session.
   local check_preset="Snare Crack" out
   out="$(ardour_lua ardour-presets.lua KLEV_CHECK_PRESET="$check_preset")"
   echo "$out" >"$work/ardour/presets.log"
   "$renderer" --preset "$check_preset" --save-state "$work/ardour/preset.state" -o "$work/out/preset.wav" >/dev/null
   for format in LV2 VST3; do
-    local listed loaded
-    listed="$(sed -n "s/^PRESETS $format //p" <<<"$out")"
+    local found loaded listed
+    found="$(sed -n "s/^FOUND $format //p" <<<"$out")"
     loaded="$(sed -n "s/^LOADED $format //p" <<<"$out")"
-    if [ "$listed" = "$preset_count" ] && [ "$loaded" = "$((preset_count + 1))" ]; then
-      record PASS "Ardour $version" "$format presets listed and each loaded" "($listed of $preset_count)"
+    listed="$(sed -n "s/^INFO $format //p" <<<"$out")"
+    if [ "$preset_count" -ge 16 ] && [ "$found" = "$preset_count" ] && [ "$loaded" = "$preset_count" ]; then
+      record PASS "Ardour $version" "$format presets found by name and each loaded" "($found of $preset_count)"
     else
-      record FAIL "Ardour $version" "$format presets listed and each loaded" "(listed ${listed:-none}, loaded ${loaded:-none}; $work/ardour/presets.log)"
+      record FAIL "Ardour $version" "$format presets found by name and each loaded" \
+        "(found ${found:-none}, loaded ${loaded:-none} of $preset_count; $work/ardour/presets.log)"
     fi
+    # Ardour's VST3 plug-in info (get_presets, behind its favourites list) holds only the presets
+    # in the user's folder: a system-wide install shows none there, though the plug-in lists them all.
+    [ "$format" = LV2 ] || [ "$listed" = "$preset_count" ] \
+      || record NOTE "Ardour $version" "$format presets in Ardour's plug-in info" "(${listed:-none} of $preset_count; Ardour reads only ~/.vst3/presets for it)"
     if detail="$(python3 "$hosts_dir/ardour_state.py" "$work/ardour/presets/presets.ardour" "$format" "$work/ardour/preset.state" 2>&1)"; then
       record PASS "Ardour $version" "$format preset's values in the plug-in and host" "($check_preset)"
     else
@@ -127,12 +172,16 @@ run_ardour() {
     fi
   done
 
-  # Ardour 7.3 keeps the property values an LV2 plug-in sends (patch:Set) but its generic controls
-  # show only values Ardour set itself; noted here, not failed, so that a fixed Ardour shows up.
-  local drive_shown
-  drive_shown="$(sed -n 's/^PROPERTY drive //p' <<<"$out")"
-  record NOTE "Ardour $version" "LV2 generic controls show the preset's values" \
-    "($([ "${drive_shown%%.*}" = 18 ] && echo yes || echo "no: drive shows ${drive_shown:-nothing}, the preset has 18; Ardour's own limit"))"
+  # The LV2's parameters are control ports: Ardour's own controls show what the preset set (drive
+  # 18 dB, type Transistor).
+  local drive_shown type_shown
+  drive_shown="$(sed -n 's/^CONTROL drive //p' <<<"$out")" type_shown="$(sed -n 's/^CONTROL type //p' <<<"$out")"
+  if [ "${drive_shown%%.*}" = 18 ] && [ "${type_shown%%.*}" = 2 ]; then
+    record PASS "Ardour $version" "LV2 controls show the preset's values" "(drive $drive_shown, type $type_shown)"
+  else
+    record FAIL "Ardour $version" "LV2 controls show the preset's values" \
+      "(drive ${drive_shown:-not shown}, type ${type_shown:-not shown}; the preset has 18 and 2)"
+  fi
 
   # A session saved and reopened.
   "$renderer" "${render_settings[@]}" --save-state "$work/ardour/settings.state" -o "$work/out/settings.wav" >/dev/null
@@ -147,6 +196,20 @@ run_ardour() {
     fi
   done
 
+  # A session that Ardour 7.3 saved with an earlier release, whose LV2 had no control ports yet
+  # (tests/hosts/fixtures/ardour-7.3-lv2): it reopens with every value the plug-in had.
+  local fixture="$hosts_dir/fixtures/ardour-7.3-lv2"
+  mkdir -p "$work/ardour-fixture"
+  cp -R "$fixture" "$work/ardour-fixture/session"
+  ardour_lua ardour-session.lua KLEV_PHASE=reopen \
+    KLEV_HOST_WORK="$work/ardour-fixture" >"$work/ardour-fixture/reopen.log"
+  if grep -q '^REOPENED' "$work/ardour-fixture/reopen.log" \
+    && detail="$(python3 "$hosts_dir/ardour_state.py" "$work/ardour-fixture/session/session.ardour" LV2 "$fixture/expected.state" 2>&1)"; then
+    record PASS "Ardour $version" "LV2 session of an earlier release reopens" "(every value, the ports at their defaults)"
+  else
+    record FAIL "Ardour $version" "LV2 session of an earlier release reopens" "(${detail:-see $work/ardour-fixture/reopen.log})"
+  fi
+
   # A bounce through the plug-in, against klev-render on the same take.
   out="$(ardour_lua ardour-bounce.lua "${settings[@]}")"
   echo "$out" >"$work/ardour/bounce.log"
@@ -160,7 +223,7 @@ run_ardour() {
   "$renderer" "$work/out/take.wav" "${render_settings[@]}" --bits 32f -o "$work/out/take-rendered.wav" >/dev/null
   for format in LV2 VST3; do
     local files
-    files="$(sed -n "s/^BOUNCE $format //p" <<<"$out")"
+    files="$(sed -n "s/^BOUNCE $format //p" <<<"$out")" detail=""
     if [ -n "$files" ] && detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/take-rendered.wav" "${files%%|*}" "${files##*|}")"; then
       record PASS "Ardour $version" "$format bounce equals klev-render" "(bit for bit, lag 0)"
     else
@@ -199,7 +262,7 @@ run_qtractor() {
   scanner="$(find /usr/lib -path '*qtractor/qtractor_plugin_scan' 2>/dev/null | head -1)"
   if [ -e "$clap" ] && [ -n "$scanner" ]; then
     local line
-    line="$(printf 'CLAP:%s\n' "$HOME/.clap/Klev Saturation.clap" | timeout 60 "$scanner" 2>/dev/null | grep '^CLAP|' | head -1)"
+    line="$(printf 'CLAP:%s\n' "$clap" | timeout 60 "$scanner" 2>/dev/null | grep '^CLAP|' | head -1)"
     # CLAP|name|ins:outs|midi|params|flags|file|index|id
     IFS='|' read -r _ name audio _ params flags _ <<<"$line"
     if [ "$name" = "Klev Saturation" ] && [ "$audio" = "2:2" ] && [ "${params%%:*}" = 8 ] \
@@ -221,7 +284,7 @@ run_qtractor() {
     local target="$lv2_uri" binary=""
     if [ "$kind" = CLAP ]; then
       [ -e "$clap" ] || continue
-      target="$HOME/.clap/Klev Saturation.clap" binary="Klev Saturation.clap"
+      target="$clap" binary="Klev Saturation.clap"
     fi
     qtractor_session "$kind" "$target" "$work/qtractor/$kind.qtr"
     DISPLAY="$display" qtractor "$work/qtractor/$kind.qtr" >"$work/qtractor/$kind.log" 2>&1 &
@@ -268,8 +331,15 @@ run_jalv() {
     record SKIP "jalv $version" "editor shown" "(needs Xvfb and ImageMagick)"
     return
   fi
-  # The GTK host with a preset applied at start, dumping what the plug-in tells it.
-  DISPLAY="$display" jalv.gtk3 -d --preset="$lv2_uri:preset-snare-crack" "$lv2_uri" >"$work/jalv/gtk.log" 2>&1 &
+  # The GTK host with a preset applied at start (drive 18 dB, type Transistor), dumping what the
+  # plug-in tells it. jalv 1.6.8 frees the --preset state once applied and then titles its window
+  # with its label, a crash in jalv whatever the plug-in: there the editor opens with the defaults.
+  local preset=(--preset="$lv2_uri:preset-snare-crack") drive=18.0 type=2.0
+  if [ "$version" = 1.6.8 ]; then
+    preset=() drive=9.0 type=0.0
+    record NOTE "jalv $version" "editor opened without --preset" "(jalv 1.6.8 crashes on it: it reads the preset it freed)"
+  fi
+  DISPLAY="$display" jalv.gtk3 -d "${preset[@]}" "$lv2_uri" >"$work/jalv/gtk.log" 2>&1 &
   local pid=$! window=""
   for _ in $(seq 1 40); do
     window="$(DISPLAY="$display" xdotool search --name 'Klev Saturation' 2>/dev/null | head -1)"
@@ -293,12 +363,12 @@ run_jalv() {
   sleep 1
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  # The preset's drive (18 dB) and type (Transistor, 2) among the values the host was told.
+  # The drive and type set at start among the values the host was told.
   local told
   told="$(grep -c 'a patch:Set' "$work/jalv/gtk.log")"
-  if [ "$told" -ge 8 ] && grep -A2 'klev-saturation:drive>' "$work/jalv/gtk.log" | grep -q '"18.0"' \
-    && grep -A2 'klev-saturation:type>' "$work/jalv/gtk.log" | grep -q '"2.0"'; then
-    record PASS "jalv $version" "every value told to the host (patch:Set)" "($told messages)"
+  if [ "$told" -ge 8 ] && grep -A2 'klev-saturation:drive>' "$work/jalv/gtk.log" | grep -q "\"$drive\"" \
+    && grep -A2 'klev-saturation:type>' "$work/jalv/gtk.log" | grep -q "\"$type\""; then
+    record PASS "jalv $version" "every value told to the host (patch:Set)" "($told messages, drive $drive, type $type)"
   else
     record FAIL "jalv $version" "every value told to the host (patch:Set)" "($told messages; $work/jalv/gtk.log)"
   fi
@@ -330,6 +400,10 @@ run_lv2file() {
 # --- the LV2 editor in a host's window at the host's scale (the test suite's own LV2 UI host) ---
 run_lv2_ui_scale() {
   local tests="$build_dir/tests/klev_host_tests"
+  if [ -n "$installed" ]; then
+    record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs the build tree's tests)"
+    return
+  fi
   if [ -z "$display" ] || [ ! -x "$tests" ]; then
     record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs Xvfb and the built tests)"
     return
@@ -342,12 +416,92 @@ run_lv2_ui_scale() {
   fi
 }
 
+# --- command-line LV2 hosts: each sets drive through its own interface (the control port) ---
+# A bypassed render of the built-in demo is a stereo test signal; the expected output is
+# klev-render's with the same drive. These hosts do not compensate the latency.
+command_line_signal() {
+  [ -f "$work/out/cli-in.wav" ] && return
+  "$renderer" --bypass Bypass --bits 32f -o "$work/out/cli-in.wav" >/dev/null
+  "$renderer" "$work/out/cli-in.wav" --drive 18 --bits 32f -o "$work/out/cli-expected.wav" >/dev/null
+}
+
+run_ffmpeg() {
+  if ! have ffmpeg; then
+    record SKIP ffmpeg "render" "(not installed: apt-get install ffmpeg)"
+    return
+  fi
+  local version detail
+  version="$(dpkg-query -W -f '${Version}' ffmpeg 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
+  command_line_signal
+  # The filter's own syntax: the URI's colons escaped once for the option, once for the graph.
+  if ! timeout 120 ffmpeg -nostdin -loglevel error -y -i "$work/out/cli-in.wav" \
+    -af "lv2=p=${lv2_uri//:/\\\\:}:c=drive=18" -c:a pcm_f32le "$work/out/ffmpeg.wav" >"$work/out/ffmpeg.log" 2>&1; then
+    record FAIL "ffmpeg $version" "lv2 filter, c=drive=18, equals klev-render" "($(tail -1 "$work/out/ffmpeg.log"))"
+  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/ffmpeg.wav" --lag "$latency_48k")"; then
+    record PASS "ffmpeg $version" "lv2 filter, c=drive=18, equals klev-render" "(bit for bit, $latency_48k samples later)"
+  else
+    record FAIL "ffmpeg $version" "lv2 filter, c=drive=18, equals klev-render" "($detail)"
+  fi
+}
+
+run_lv2apply() {
+  if ! have lv2apply; then
+    record SKIP lv2apply "render" "(not installed: apt-get install lilv-utils)"
+    return
+  fi
+  local version detail
+  version="$(dpkg-query -W -f '${Version}' lilv-utils 2>/dev/null | cut -d- -f1)"
+  command_line_signal
+  # lv2apply runs one sample at a time, which rounds a few values differently in the last bits
+  # of the float: within -150 dBFS.
+  if ! timeout 120 lv2apply -i "$work/out/cli-in.wav" -o "$work/out/lv2apply.wav" -c drive 18 "$lv2_uri" \
+    >"$work/out/lv2apply.log" 2>&1; then
+    record FAIL "lv2apply $version" "-c drive 18, equals klev-render" "($(tail -1 "$work/out/lv2apply.log"))"
+  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/lv2apply.wav" \
+    --lag "$latency_48k" --tolerance 3e-8)"; then
+    record PASS "lv2apply $version" "-c drive 18, equals klev-render" "(within -150 dBFS, $latency_48k samples later)"
+  else
+    record FAIL "lv2apply $version" "-c drive 18, equals klev-render" "($detail)"
+  fi
+}
+
+# --- PipeWire's filter-chain: the plug-in on a virtual sink, as a desktop-wide effect ---
+run_pipewire() {
+  if ! have pipewire || ! have wireplumber || ! have pw-cat || ! have dbus-run-session; then
+    record SKIP PipeWire "filter-chain" "(not installed: apt-get install pipewire pipewire-bin wireplumber dbus)"
+    return
+  fi
+  local version detail
+  version="$(dpkg-query -W -f '${Version}' pipewire-bin 2>/dev/null | cut -d- -f1)"
+  command_line_signal
+  mkdir -p "$work/pipewire"
+  sed "s|@URI@|$lv2_uri|" "$hosts_dir/pipewire-filter-chain.conf" >"$work/pipewire/filter.conf"
+  # A session bus and a PipeWire of the check's own; the filter-chain connects only the audio and
+  # control ports, and runs in real time on PipeWire's dummy driver.
+  XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 120 dbus-run-session -- \
+    bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/filter.conf" "$work/out/cli-in.wav" "$work/out/pipewire.wav" \
+    >"$work/pipewire/run.log" 2>&1
+  if [ ! -s "$work/out/pipewire.wav" ]; then
+    record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "(nothing recorded; $work/pipewire/run.log)"
+  # The graph adds a delay of its own; 4 s of the render compared, which a dropout of the
+  # real-time graph on a loaded machine cannot reach as easily as the whole file.
+  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
+    --find-lag --frames 192000)"; then
+    record PASS "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "(bit for bit, $(sed -n 's/.* at lag \([0-9]*\):.*/\1/p' <<<"$detail") samples later)"
+  else
+    record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "($detail)"
+  fi
+}
+
 started=$(date +%s)
 run_lv2_ui_scale
 run_ardour
 run_qtractor
 run_jalv
 run_lv2file
+run_ffmpeg
+run_lv2apply
+run_pipewire
 
 echo
 echo "Host matrix ($(date -u +%Y-%m-%d), $(($(date +%s) - started)) s):"

@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "engine/Characters.h"
-#include "tools/measure/CurveReferences.h"
 #include "tests/TestHelpers.h"
+#include "tools/measure/CurveReferences.h"
 
 using namespace testing_support;
 
@@ -78,6 +78,7 @@ TEST (Characters, driveJumpBecomesA50msRampAndReversesFromWhereItGot)
         const auto rampLength = (int) std::floor (rate * 0.05);
         const auto top = std::pow (10.0, 36.0 / 20.0);
         const auto silence = Stereo{std::vector<float> (100), std::vector<float> (100)};
+        process (p, silence, 100); // playing: a change before any audio would start there instead
 
         set (p, ParamID::drive, 36.0f);
         int done = 0;

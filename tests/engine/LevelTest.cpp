@@ -147,8 +147,9 @@ TEST (Mix, aStepBecomesAStraight50msRamp)
     SaturationProcessor p;
     set (p, ParamID::mix, 0.0f);
     p.prepareToPlay (rate, 100);
-    set (p, ParamID::mix, 100.0f);
     const Stereo silence{std::vector<float> (100), std::vector<float> (100)};
+    process (p, silence, 100); // playing: a change before any audio would start there instead
+    set (p, ParamID::mix, 100.0f);
     for (int done = 100; done <= 2400; done += 100)
     {
         process (p, silence, 100);

@@ -1,4 +1,4 @@
--- Shared by the Ardour host checks (run by scripts/test-hosts.sh through ardour7-lua): the plug-in
+-- Shared by the Ardour host checks (run by scripts/test-hosts.sh through ardourN-lua): the plug-in
 -- in each format as Ardour names it, a session on the Dummy backend and a track.
 KLEV = {
   formats = {
@@ -8,9 +8,11 @@ KLEV = {
   work = os.getenv ("KLEV_HOST_WORK"),
 }
 
+-- Ardour 8's Lua has no os.exit: an error ends the script there.
 function KLEV.fail (message)
   print ("FAIL " .. message)
-  os.exit (1)
+  if os.exit then os.exit (1) end
+  error (message)
 end
 
 function KLEV.start ()
@@ -47,34 +49,38 @@ local function pairs_of (text)
   return values
 end
 
--- Ardour's controls for an LV2 plug-in's properties, keyed by the host's URID for each property:
--- found by their names, which end in the property's symbol (8 is PluginPropertyAutomation, which
--- Ardour 7.3 does not name in Lua).
-function KLEV.lv2_property_controls (processor)
+-- The parameters' ids in the order hosts list them.
+KLEV.parameters = { "bypass", "type", "drive", "tone", "flutter", "autogain", "mix", "out" }
+
+-- Ardour's controls for the LV2's parameter ports (7 is PluginAutomation, keyed by the port's
+-- index), by parameter id: a port's name, lower case without spaces, starts with its id ("Auto
+-- Gain", "Output").
+function KLEV.lv2_controls (processor)
   local controls = {}
-  for urid = 1, 2000 do
-    local c = processor:to_automatable ():automation_control (Evoral.Parameter (8, 0, urid), false)
+  for index = 0, 63 do
+    local c = processor:to_automatable ():automation_control (Evoral.Parameter (7, 0, index), false)
     if not c:isnil () then
-      local symbol = string.match (c:name (), "(%w+)$")
-      if symbol then controls[symbol] = c end
+      local name = string.lower (string.gsub (c:name (), " ", ""))
+      for _, id in ipairs (KLEV.parameters) do
+        if string.sub (name, 1, #id) == id then controls[id] = c end
+      end
     end
   end
   return controls
 end
 
--- Sets the plug-in through Ardour's own controls: KLEV_SETTINGS holds "id=plain value" pairs;
--- Ardour's VST3 controls take 0..1, which KLEV_SETTINGS_NORMALISED gives.
+-- Sets the plug-in through Ardour's own controls: KLEV_SETTINGS holds "id=plain value" pairs, as
+-- the LV2's ports take them; Ardour's VST3 controls take 0..1, which KLEV_SETTINGS_NORMALISED gives.
 function KLEV.apply_settings (processor, format)
   if format.name == "LV2" then
-    local controls = KLEV.lv2_property_controls (processor)
+    local controls = KLEV.lv2_controls (processor)
     for id, value in pairs (pairs_of (os.getenv ("KLEV_SETTINGS"))) do
       if not controls[id] then KLEV.fail ("LV2: Ardour shows no control for " .. id) end
       controls[id]:set_value (value, PBD.GroupControlDisposition.NoGroup)
     end
   else
-    local order = { "bypass", "type", "drive", "tone", "flutter", "autogain", "mix", "out" }
     local values = pairs_of (os.getenv ("KLEV_SETTINGS_NORMALISED"))
-    for index, id in ipairs (order) do
+    for index, id in ipairs (KLEV.parameters) do
       if values[id] then ARDOUR.LuaAPI.set_processor_param (processor, index - 1, values[id]) end
     end
   end

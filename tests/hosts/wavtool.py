@@ -5,9 +5,12 @@ channel; klev-render reads and writes stereo ones).
   wavtool.py join LEFT.wav RIGHT.wav -o STEREO.wav [--scale S]
       two mono files into one stereo 32-bit float file, the samples times S (default 1: as
       they are)
-  wavtool.py compare EXPECTED.wav ACTUAL.wav [ACTUAL_RIGHT.wav] [--lag N] [--tolerance T]
+  wavtool.py compare EXPECTED.wav ACTUAL.wav [ACTUAL_RIGHT.wav] [--lag N | --find-lag]
+                     [--tolerance T] [--frames F]
       ACTUAL[n + N] against EXPECTED[n], channel by channel, over the samples both hold; prints
-      the largest difference and fails (status 1) above T (default 0: bit for bit)
+      the largest difference and fails (status 1) above T (default 0: bit for bit); with
+      --find-lag, the lag is found first (a host that delays by its own buffering, by an amount
+      of its own)
 """
 import argparse
 import struct
@@ -60,6 +63,21 @@ def write_float(path, channels):
         out.write(b"data" + struct.pack("<I", len(body)) + body)
 
 
+def find_lag(expected, actual):
+    """The lag at which ACTUAL holds EXPECTED: the first clearly audible samples lined up, then
+    the best match within 256 samples of that."""
+    peak = max(abs(x) for x in expected[0])
+    first = lambda channel: next((n for n, x in enumerate(channel) if abs(x) > 0.1 * peak), None)
+    e, a = first(expected[0]), first(actual[0])
+    if e is None or a is None:
+        return 0
+    window = range(e, min(e + 4096, len(expected[0])))
+    candidates = [lag for lag in range(a - e - 256, a - e + 257)
+                  if lag >= 0 and window.stop + lag <= len(actual[0])]
+    return min(candidates, key=lambda lag: max(abs(actual[0][n + lag] - expected[0][n]) for n in window),
+               default=0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest="command", required=True)
@@ -73,6 +91,8 @@ def main():
     compare.add_argument("actual", nargs="+")
     compare.add_argument("--lag", type=int, default=0)
     compare.add_argument("--tolerance", type=float, default=0.0)
+    compare.add_argument("--find-lag", action="store_true")
+    compare.add_argument("--frames", type=int, default=0, help="compare only this many (0: all)")
     args = parser.parse_args()
 
     if args.command == "join":
@@ -84,7 +104,11 @@ def main():
     actual = [c for path in args.actual for c in read(path)]
     if len(actual) != len(expected):
         raise SystemExit(f"{len(actual)} channels against {len(expected)}")
+    if args.find_lag:
+        args.lag = find_lag(expected, actual)
     frames = min(len(expected[0]), len(actual[0]) - args.lag)
+    if args.frames > 0:
+        frames = min(frames, args.frames)
     worst = max(abs(a[n + args.lag] - e[n]) for e, a in zip(expected, actual) for n in range(frames))
     peak = max(abs(x) for e in expected for x in e[:frames])
     print(f"{frames} samples compared at lag {args.lag}: largest difference {worst:.3g} (signal peak {peak:.3g})")

@@ -1,7 +1,8 @@
 // The built LV2 as generic LV2 hosts run it, through lilv. Such a host shows the eight parameters
 // (LV2 patch properties) only with the values the plug-in sends it as patch:Set messages on its
 // notify port, so every value must arrive after instantiation and after each restored state. And a
-// simple host may offer no bound on its block lengths.
+// simple host may offer no bound on its block lengths, no options, no features at all, or leave
+// the event ports unconnected.
 #include <array>
 #include <map>
 
@@ -28,7 +29,15 @@ class Lv2Host
 {
 public:
     explicit Lv2Host (bool boundedBlockLength = true)
-        : features (boundedBlockLength)
+        : Lv2Host (Lv2HostProfile{.boundedBlockLength = boundedBlockLength})
+    {
+    }
+
+    /** A host as the profile describes it; one that connects only audio and control ports (as
+        PipeWire's filter-chain does) leaves the event ports unconnected. */
+    explicit Lv2Host (const Lv2HostProfile& profile, bool connectsEventPorts = true)
+        : features (profile)
+        , eventPortsConnected (connectsEventPorts)
     {
         if (plugin != nullptr)
             instance = lilv_plugin_instantiate (plugin, 48000.0, features.list());
@@ -47,15 +56,21 @@ public:
 
     bool isRunning() const { return instance != nullptr; }
 
-    /** Runs one block of the input from its start, in one call, and returns the output. */
-    testing_support::Stereo process (const testing_support::Stereo& input)
+    /** Runs the input from its start in blocks of at most blockSize samples (one call for all of
+        it by default) and returns the output. */
+    testing_support::Stereo process (const testing_support::Stereo& input, int blockSize = 8192)
     {
-        const auto n = (size_t) input.size();
-        std::copy_n (input.left.data(), n, inputs[0].data());
-        std::copy_n (input.right.data(), n, inputs[1].data());
-        run ((uint32_t) n);
-        return {{outputs[0].begin(), outputs[0].begin() + (long) n},
-                {outputs[1].begin(), outputs[1].begin() + (long) n}};
+        testing_support::Stereo output = input;
+        for (int start = 0; start < input.size(); start += blockSize)
+        {
+            const auto n = (size_t) std::min (blockSize, input.size() - start);
+            std::copy_n (input.left.data() + start, n, inputs[0].data());
+            std::copy_n (input.right.data() + start, n, inputs[1].data());
+            run ((uint32_t) n);
+            std::copy_n (outputs[0].data(), n, output.left.data() + start);
+            std::copy_n (outputs[1].data(), n, output.right.data() + start);
+        }
+        return output;
     }
 
     /** Runs one block and reads the patch:Set messages the plug-in sent. */
@@ -64,6 +79,8 @@ public:
         notify.sequence.atom.size = sizeof (notify.bytes) - sizeof (LV2_Atom);
         notify.sequence.atom.type = features.map (LV2_ATOM__Chunk);
         lilv_instance_run (instance, numSamples);
+        if (! eventPortsConnected)
+            return;
 
         const auto patchSet = features.map (LV2_PATCH__Set);
         const auto patchProperty = features.map (LV2_PATCH__property);
@@ -109,6 +126,29 @@ public:
         lilv_node_free (presetClass);
     }
 
+    /** Sets a control port by its symbol, as a host does before a block. */
+    void setControl (const char* symbol, float value)
+    {
+        auto* node = lilv_new_string (world, symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        ASSERT_NE (port, nullptr) << symbol;
+        controls.at (lilv_port_get_index (plugin, port)) = value;
+    }
+
+    /** Restores a state that a host saved to a file (a session's plug-in state). */
+    void restoreStateFile (const juce::File& file)
+    {
+        auto* state = lilv_state_new_from_file (world,
+                                                features.mapFeature(),
+                                                nullptr,
+                                                file.getFullPathName().toRawUTF8());
+        ASSERT_NE (state, nullptr) << file.getFullPathName();
+        lilv_state_restore (state, instance, nullptr, nullptr, 0, features.list());
+        lilv_state_free (state);
+        restored = true;
+    }
+
     /** The last value the plug-in told the host, by parameter ID. */
     std::map<std::string, float> told;
     bool restored = false;
@@ -131,6 +171,8 @@ private:
                                                 : outputs.at (audioOutputs++).data());
             else if (lilv_port_is_a (plugin, port, controlClass))
                 lilv_instance_connect_port (instance, index, &controls[index]);
+            else if (! eventPortsConnected)
+                continue;
             else if (lilv_port_is_a (plugin, port, inputClass))
                 lilv_instance_connect_port (instance, index, &control);
             else
@@ -151,13 +193,14 @@ private:
     }
 
     Lv2HostFeatures features;
+    const bool eventPortsConnected;
     const Lv2BuiltBundle bundle;
     LilvWorld* const world = bundle.world;
     const LilvPlugin* const plugin = bundle.plugin;
     LilvInstance* instance = nullptr;
 
-    std::array<std::vector<float>, 2> inputs{std::vector<float> (8192, 0.0f),
-                                             std::vector<float> (8192, 0.0f)};
+    std::array<std::vector<float>, 2> inputs{std::vector<float> (16384, 0.0f),
+                                             std::vector<float> (16384, 0.0f)};
     std::array<std::vector<float>, 2> outputs = inputs;
     std::map<uint32_t, float> controls;
     LV2_Atom_Sequence control{};
@@ -236,11 +279,12 @@ TEST (Lv2Properties, aHostWithoutBoundedBlocksRunsItAndALongBlockSoundsAsShortOn
     const auto input = testing_support::sine (1500, 997.0, 48000.0, 0.8f);
     const auto output = host.process (input);
 
-    // As in the host: prepared at instantiation, then the preset restored.
+    // The host prepared it at instantiation and restored the preset before any audio, which
+    // sounds as if it had been prepared with the preset's values.
     SaturationProcessor direct;
-    direct.prepareToPlay (48000.0, 512);
     for (const auto* id : ParamID::hostOrder)
         testing_support::set (direct, id, preset.valueOf (id));
+    direct.prepareToPlay (48000.0, 512);
     auto expected = input;
     juce::MidiBuffer midi;
     for (int start = 0; start < input.size(); start += 512)
@@ -256,4 +300,170 @@ TEST (Lv2Properties, aHostWithoutBoundedBlocksRunsItAndALongBlockSoundsAsShortOn
         ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
         ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
     }
+}
+
+TEST (Lv2Properties, everyKindOfHostRunsItAndHearsWhatTheProcessorGives)
+{
+    // Each host as it instantiates and runs the plug-in; the sound must be the processor's, in
+    // blocks of the size the plug-in prepared for (the host's maximum, else a generous default).
+    struct Case
+    {
+        Lv2HostProfile profile;
+        bool connectsEventPorts;
+        int hostBlockSize, preparedBlockSize;
+    };
+    const Case cases[] = {
+        {{.name = "every feature, a 4-byte maximum block length"}, true, 512, 512},
+        {{.name = "maximum block length as an 8-byte atom:Int (Audacity)", .optionBytes = 8}, true, 512, 512},
+        {{.name = "no options, unbounded blocks (ffmpeg, mpv, GStreamer)",
+          .options = false,
+          .boundedBlockLength = false},
+         true,
+         12000,
+         8192},
+        {{.name = "no features at all (ecasound)",
+          .uridMap = false,
+          .options = false,
+          .boundedBlockLength = false},
+         false,
+         3000,
+         8192},
+        {{.name = "event ports left unconnected (PipeWire's filter-chain)"}, false, 512, 512},
+    };
+    const auto input = testing_support::sine (20000, 997.0, 48000.0, 0.8f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.profile.name);
+        Lv2Host host (c.profile, c.connectsEventPorts);
+        ASSERT_TRUE (host.isRunning());
+        const auto output = host.process (input, c.hostBlockSize);
+
+        SaturationProcessor direct;
+        direct.prepareToPlay (48000.0, c.preparedBlockSize);
+        auto expected = input;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.size(); start += c.hostBlockSize)
+            for (int slice = start; slice < std::min (start + c.hostBlockSize, input.size());
+                 slice += c.preparedBlockSize)
+            {
+                const auto n =
+                    std::min ({c.preparedBlockSize, input.size() - slice, start + c.hostBlockSize - slice});
+                float* channels[] = {expected.left.data() + slice, expected.right.data() + slice};
+                juce::AudioBuffer<float> buffer (channels, 2, n);
+                direct.processBlock (buffer, midi);
+            }
+        ASSERT_EQ (output.size(), expected.size());
+        for (int i = 0; i < input.size(); ++i)
+        {
+            ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
+            ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
+        }
+    }
+}
+
+namespace
+{
+/** What the processor gives for the input in blocks of 512, with the first values set before it
+    was prepared and the later ones at the start of the given block, as a host's ports set them. */
+testing_support::Stereo renderedDirectly (const std::map<std::string, float>& first,
+                                          const testing_support::Stereo& input,
+                                          int laterBlock = -1,
+                                          const std::map<std::string, float>& later = {})
+{
+    SaturationProcessor direct;
+    for (const auto& [id, value] : first)
+        testing_support::set (direct, id.c_str(), value);
+    direct.prepareToPlay (48000.0, 512);
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0, block = 0; start < input.size(); start += 512, ++block)
+    {
+        if (block == laterBlock)
+            for (const auto& [id, value] : later)
+                testing_support::set (direct, id.c_str(), value);
+        const auto n = std::min (512, input.size() - start);
+        float* channels[] = {output.left.data() + start, output.right.data() + start};
+        juce::AudioBuffer<float> buffer (channels, 2, n);
+        direct.processBlock (buffer, midi);
+    }
+    return output;
+}
+
+void expectSameSound (const testing_support::Stereo& output, const testing_support::Stereo& expected)
+{
+    ASSERT_EQ (output.size(), expected.size());
+    for (int i = 0; i < output.size(); ++i)
+    {
+        ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
+        ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
+    }
+}
+} // namespace
+
+TEST (Lv2Properties, controlPortsSetTheParametersFromTheFirstBlockAndWhenTheyChange)
+{
+    // As PipeWire's filter-chain or ffmpeg set "drive=24" and the rest on the command line: the
+    // render starts at those values, and a port the host moves later glides there.
+    const std::map<std::string, float> first{{"type", 3.0f},
+                                             {"drive", 24.0f},
+                                             {"tone", -40.0f},
+                                             {"autogain", 0.0f},
+                                             {"mix", 70.0f},
+                                             {"out", -6.0f}};
+    const std::map<std::string, float> later{{"drive", 12.0f}, {"type", 1.0f}};
+    const auto input = testing_support::sine (512 * 12, 997.0, 48000.0, 0.8f);
+
+    Lv2Host host (Lv2HostProfile{}, false);
+    ASSERT_TRUE (host.isRunning());
+    for (const auto& [id, value] : first)
+        host.setControl (id.c_str(), value);
+    auto firstHalf = input, secondHalf = input;
+    firstHalf.left.resize (512 * 6);
+    firstHalf.right.resize (512 * 6);
+    secondHalf.left.erase (secondHalf.left.begin(), secondHalf.left.begin() + 512 * 6);
+    secondHalf.right.erase (secondHalf.right.begin(), secondHalf.right.begin() + 512 * 6);
+    auto output = host.process (firstHalf, 512);
+    for (const auto& [id, value] : later)
+        host.setControl (id.c_str(), value);
+    const auto rest = host.process (secondHalf, 512);
+    output.left.insert (output.left.end(), rest.left.begin(), rest.left.end());
+    output.right.insert (output.right.end(), rest.right.begin(), rest.right.end());
+
+    expectSameSound (output, renderedDirectly (first, input, 6, later));
+}
+
+TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryValue)
+{
+    // Ardour 7.3 saved this session with an earlier build, whose LV2 had no control ports: the
+    // session holds the plug-in's state, and the host sets the new ports to their defaults. The
+    // state wins; a port the host moves afterwards still takes effect.
+    const auto fixture = juce::File (KLEV_HOST_FIXTURES).getChildFile ("ardour-7.3-lv2");
+    const std::map<std::string, float> saved{{"type", 3.0f},
+                                             {"drive", 24.0f},
+                                             {"tone", -40.0f},
+                                             {"autogain", 0.0f},
+                                             {"mix", 70.0f},
+                                             {"out", -6.0f}};
+    const auto input = testing_support::sine (512 * 8, 997.0, 48000.0, 0.8f);
+
+    Lv2Host host;
+    ASSERT_TRUE (host.isRunning());
+    host.restoreStateFile (fixture.getChildFile ("plugins/195/state1/state.ttl"));
+    auto output = host.process (input, 512);
+    for (const auto& [id, value] : saved)
+        EXPECT_NEAR (host.told.at (id), value, 1e-4) << id;
+    expectSameSound (output, renderedDirectly (saved, input));
+
+    host.setControl ("drive", 6.0f);
+    output = host.process (input, 512);
+    auto expected = input;
+    {
+        auto both = input;
+        both.left.insert (both.left.end(), input.left.begin(), input.left.end());
+        both.right.insert (both.right.end(), input.right.begin(), input.right.end());
+        const auto direct = renderedDirectly (saved, both, 8, {{"drive", 6.0f}});
+        expected.left.assign (direct.left.begin() + input.size(), direct.left.end());
+        expected.right.assign (direct.right.begin() + input.size(), direct.right.end());
+    }
+    expectSameSound (output, expected);
 }

@@ -117,3 +117,40 @@ TEST (Processor, theHostsBypassIsThePluginsOwnBypass)
         }
     }
 }
+
+TEST (Processor, aStateRestoredBeforeAnyAudioSoundsAsIfPreparedWithIt)
+{
+    // Hosts reopen a project by preparing the plug-in and then restoring its state: the first
+    // block must not glide in from the defaults. Once audio has run, a restored state glides as
+    // any change does (no click).
+    juce::MemoryBlock saved;
+    {
+        SaturationProcessor source;
+        set (source, ParamID::drive, 24.0f);
+        set (source, ParamID::mix, 40.0f);
+        source.getStateInformation (saved);
+    }
+    const auto input = sine (4096, 440.0, 48000.0, 0.5f);
+
+    SaturationProcessor preparedWithIt;
+    preparedWithIt.setStateInformation (saved.getData(), (int) saved.getSize());
+    preparedWithIt.prepareToPlay (48000.0, 512);
+    const auto expected = process (preparedWithIt, input, 512);
+
+    SaturationProcessor restoredAfterPrepare;
+    restoredAfterPrepare.prepareToPlay (48000.0, 512);
+    restoredAfterPrepare.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto restored = process (restoredAfterPrepare, input, 512);
+    for (int i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (restored.left[(size_t) i], expected.left[(size_t) i]) << "sample " << i;
+        ASSERT_EQ (restored.right[(size_t) i], expected.right[(size_t) i]) << "sample " << i;
+    }
+
+    SaturationProcessor restoredWhilePlaying;
+    restoredWhilePlaying.prepareToPlay (48000.0, 512);
+    process (restoredWhilePlaying, sine (512, 440.0, 48000.0, 0.5f), 512);
+    restoredWhilePlaying.setStateInformation (saved.getData(), (int) saved.getSize());
+    process (restoredWhilePlaying, sine (1, 440.0, 48000.0, 0.0f), 1);
+    EXPECT_TRUE (restoredWhilePlaying.getEngine().getDriveSmoother().isSmoothing());
+}

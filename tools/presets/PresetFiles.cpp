@@ -82,7 +82,8 @@ juce::String lv2PresetsTtl (const std::vector<FactoryPresets::Preset>& presets)
         << "<" << stateKey << ">\n"
         << "\ta rdf:Property ;\n"
            "\trdfs:label \"state\" ;\n"
-           "\trdfs:comment \"The plug-in's whole saved state, as its LV2 state interface stores and restores it.\" ;\n"
+           "\trdfs:comment \"The plug-in's whole saved state, as its LV2 state interface stores and restores "
+           "it.\" ;\n"
            "\trdfs:range xsd:string .\n";
     for (const auto& preset : presets)
     {
@@ -93,7 +94,14 @@ juce::String lv2PresetsTtl (const std::vector<FactoryPresets::Preset>& presets)
             << "\trdfs:comment " << quoted (preset.category + ": " + preset.description) << " ;\n"
             << "\tstate:state [\n"
             << "\t\t<" << stateKey << "> " << quoted (stateFor (preset).toBase64Encoding()) << "\n"
-            << "\t] .\n";
+            << "\t]";
+        // The same values for hosts that apply a preset through the control ports.
+        for (const auto* id : ParamID::hostOrder)
+            ttl << " ;\n\tlv2:port [\n"
+                << "\t\tlv2:symbol \"" << id << "\" ;\n"
+                << "\t\tpset:value " << juce::String (preset.valueOf (id), 6) << "\n"
+                << "\t]";
+        ttl << " .\n";
     }
     return ttl;
 }

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Inside a session bus of its own (dbus-run-session): PipeWire, its session manager, the
+# filter-chain of CONFIG, then INPUT played into the chain's sink and its source recorded to OUTPUT.
+#   pipewire-run.sh CONFIG INPUT.wav OUTPUT.wav
+set -u
+config="$1" input="$2" output="$3"
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; wait' EXIT
+pipewire &
+pids+=($!)
+sleep 1
+wireplumber & # without it the filter's ports never appear
+pids+=($!)
+sleep 2
+pipewire -c "$config" &
+pids+=($!)
+for _ in $(seq 1 50); do
+  pw-cli ls Node 2>/dev/null | grep -q 'node.name = "klev_out"' && break
+  sleep 0.2
+done
+pw-record --target klev_out --format f32 --rate 48000 --channels 2 "$output" &
+recorder=$!
+sleep 1
+pw-cat --playback --target klev_in "$input"
+sleep 1
+kill -INT "$recorder"
+wait "$recorder"
