@@ -7,7 +7,8 @@
 #   (as a user of the root's own) and system-wide (/usr/local), each removed or uninstalled again;
 # and with each install: klev-render's version and renders bit-identical to the build's, and in the
 # hosts' root the host matrix (scripts/test-hosts.sh with KLEV_HOSTS_INSTALLED: Ardour's headless
-# Lua with the LV2 and the VST3, Qtractor with the CLAP, jalv's window, lv2file).
+# Lua with the LV2 and the VST3, Qtractor with the CLAP, jalv's window, lv2file, ffmpeg, lv2apply
+# and PipeWire's filter-chain).
 #   bash scripts/test-distros.sh                   both releases
 #   bash scripts/test-distros.sh --suite trixie    one (bookworm or trixie)
 # Takes the package and the archive from build/packages (KLEV_BUILD_DIR overrides; build them with
@@ -26,7 +27,8 @@ cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"
 # What the roots hold, nothing of the build: a bare one, Debian's base system alone, where the
 # package has to bring every library it needs; and one with the hosts the checks run.
 BARE_PACKAGES=(ca-certificates)
-HOST_PACKAGES=(passwd python3 ardour qtractor jalv lv2file jackd2 xvfb xauth xdotool imagemagick)
+HOST_PACKAGES=(passwd python3 ardour qtractor jalv lv2file jackd2 xvfb xauth xdotool imagemagick
+  ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus)
 # Debian 13 moved JACK's command-line clients (jack_lsp) out of jackd2.
 declare -A SUITE_PACKAGES=([bookworm]="" [trixie]="jack-example-tools")
 

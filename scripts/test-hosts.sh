@@ -425,23 +425,32 @@ command_line_signal() {
   "$renderer" "$work/out/cli-in.wav" --drive 18 --bits 32f -o "$work/out/cli-expected.wav" >/dev/null
 }
 
+# One render through a command-line host, against klev-render's: host, check, what a pass says,
+# the tolerance, the output file, then the host's command.
+command_line_render() {
+  local host="$1" check="$2" verdict="$3" tolerance="$4" output="$5" detail
+  shift 5
+  if ! timeout 120 "$@" >"$output.log" 2>&1; then
+    record FAIL "$host" "$check" "($(tail -1 "$output.log"))"
+  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$output" \
+    --lag "$latency_48k" --tolerance "$tolerance")"; then
+    record PASS "$host" "$check" "($verdict, $latency_48k samples later)"
+  else
+    record FAIL "$host" "$check" "($detail)"
+  fi
+}
+
 run_ffmpeg() {
   if ! have ffmpeg; then
     record SKIP ffmpeg "render" "(not installed: apt-get install ffmpeg)"
     return
   fi
-  local version detail
-  version="$(dpkg-query -W -f '${Version}' ffmpeg 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
   command_line_signal
   # The filter's own syntax: the URI's colons escaped once for the option, once for the graph.
-  if ! timeout 120 ffmpeg -nostdin -loglevel error -y -i "$work/out/cli-in.wav" \
-    -af "lv2=p=${lv2_uri//:/\\\\:}:c=drive=18" -c:a pcm_f32le "$work/out/ffmpeg.wav" >"$work/out/ffmpeg.log" 2>&1; then
-    record FAIL "ffmpeg $version" "lv2 filter, c=drive=18, equals klev-render" "($(tail -1 "$work/out/ffmpeg.log"))"
-  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/ffmpeg.wav" --lag "$latency_48k")"; then
-    record PASS "ffmpeg $version" "lv2 filter, c=drive=18, equals klev-render" "(bit for bit, $latency_48k samples later)"
-  else
-    record FAIL "ffmpeg $version" "lv2 filter, c=drive=18, equals klev-render" "($detail)"
-  fi
+  command_line_render "ffmpeg $(dpkg-query -W -f '${Version}' ffmpeg 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')" \
+    "lv2 filter, c=drive=18, equals klev-render" "bit for bit" 0 "$work/out/ffmpeg.wav" \
+    ffmpeg -nostdin -loglevel error -y -i "$work/out/cli-in.wav" -af "lv2=p=${lv2_uri//:/\\\\:}:c=drive=18" \
+    -c:a pcm_f32le "$work/out/ffmpeg.wav"
 }
 
 run_lv2apply() {
@@ -449,20 +458,12 @@ run_lv2apply() {
     record SKIP lv2apply "render" "(not installed: apt-get install lilv-utils)"
     return
   fi
-  local version detail
-  version="$(dpkg-query -W -f '${Version}' lilv-utils 2>/dev/null | cut -d- -f1)"
   command_line_signal
   # lv2apply runs one sample at a time, which rounds a few values differently in the last bits
   # of the float: within -150 dBFS.
-  if ! timeout 120 lv2apply -i "$work/out/cli-in.wav" -o "$work/out/lv2apply.wav" -c drive 18 "$lv2_uri" \
-    >"$work/out/lv2apply.log" 2>&1; then
-    record FAIL "lv2apply $version" "-c drive 18, equals klev-render" "($(tail -1 "$work/out/lv2apply.log"))"
-  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/lv2apply.wav" \
-    --lag "$latency_48k" --tolerance 3e-8)"; then
-    record PASS "lv2apply $version" "-c drive 18, equals klev-render" "(within -150 dBFS, $latency_48k samples later)"
-  else
-    record FAIL "lv2apply $version" "-c drive 18, equals klev-render" "($detail)"
-  fi
+  command_line_render "lv2apply $(dpkg-query -W -f '${Version}' lilv-utils 2>/dev/null | cut -d- -f1)" \
+    "-c drive 18, equals klev-render" "within -150 dBFS" 3e-8 "$work/out/lv2apply.wav" \
+    lv2apply -i "$work/out/cli-in.wav" -o "$work/out/lv2apply.wav" -c drive 18 "$lv2_uri"
 }
 
 # --- PipeWire's filter-chain: the plug-in on a virtual sink, as a desktop-wide effect ---

@@ -230,6 +230,41 @@ void expectSameValues (const std::map<std::string, float>& told, const std::map<
         EXPECT_NEAR (told.at (id), value, 1e-4) << id;
     }
 }
+/** What the processor gives for the input in blocks of 512, with the first values set before it
+    was prepared and the later ones at the start of the given block, as a host's ports set them. */
+testing_support::Stereo renderedDirectly (const std::map<std::string, float>& first,
+                                          const testing_support::Stereo& input,
+                                          int laterBlock = -1,
+                                          const std::map<std::string, float>& later = {})
+{
+    SaturationProcessor direct;
+    for (const auto& [id, value] : first)
+        testing_support::set (direct, id.c_str(), value);
+    direct.prepareToPlay (48000.0, 512);
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0, block = 0; start < input.size(); start += 512, ++block)
+    {
+        if (block == laterBlock)
+            for (const auto& [id, value] : later)
+                testing_support::set (direct, id.c_str(), value);
+        const auto n = std::min (512, input.size() - start);
+        float* channels[] = {output.left.data() + start, output.right.data() + start};
+        juce::AudioBuffer<float> buffer (channels, 2, n);
+        direct.processBlock (buffer, midi);
+    }
+    return output;
+}
+
+void expectSameSound (const testing_support::Stereo& output, const testing_support::Stereo& expected)
+{
+    ASSERT_EQ (output.size(), expected.size());
+    for (int i = 0; i < output.size(); ++i)
+    {
+        ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
+        ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
+    }
+}
 } // namespace
 
 TEST (Lv2Properties, theHostLearnsEveryValueAtStartAndAfterEachPreset)
@@ -281,25 +316,7 @@ TEST (Lv2Properties, aHostWithoutBoundedBlocksRunsItAndALongBlockSoundsAsShortOn
 
     // The host prepared it at instantiation and restored the preset before any audio, which
     // sounds as if it had been prepared with the preset's values.
-    SaturationProcessor direct;
-    for (const auto* id : ParamID::hostOrder)
-        testing_support::set (direct, id, preset.valueOf (id));
-    direct.prepareToPlay (48000.0, 512);
-    auto expected = input;
-    juce::MidiBuffer midi;
-    for (int start = 0; start < input.size(); start += 512)
-    {
-        const auto n = std::min (512, input.size() - start);
-        float* channels[] = {expected.left.data() + start, expected.right.data() + start};
-        juce::AudioBuffer<float> buffer (channels, 2, n);
-        direct.processBlock (buffer, midi);
-    }
-    ASSERT_EQ (output.size(), expected.size());
-    for (int i = 0; i < input.size(); ++i)
-    {
-        ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
-        ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
-    }
+    expectSameSound (output, renderedDirectly (valuesOf (preset), input));
 }
 
 TEST (Lv2Properties, everyKindOfHostRunsItAndHearsWhatTheProcessorGives)
@@ -352,53 +369,9 @@ TEST (Lv2Properties, everyKindOfHostRunsItAndHearsWhatTheProcessorGives)
                 juce::AudioBuffer<float> buffer (channels, 2, n);
                 direct.processBlock (buffer, midi);
             }
-        ASSERT_EQ (output.size(), expected.size());
-        for (int i = 0; i < input.size(); ++i)
-        {
-            ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
-            ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
-        }
+        expectSameSound (output, expected);
     }
 }
-
-namespace
-{
-/** What the processor gives for the input in blocks of 512, with the first values set before it
-    was prepared and the later ones at the start of the given block, as a host's ports set them. */
-testing_support::Stereo renderedDirectly (const std::map<std::string, float>& first,
-                                          const testing_support::Stereo& input,
-                                          int laterBlock = -1,
-                                          const std::map<std::string, float>& later = {})
-{
-    SaturationProcessor direct;
-    for (const auto& [id, value] : first)
-        testing_support::set (direct, id.c_str(), value);
-    direct.prepareToPlay (48000.0, 512);
-    auto output = input;
-    juce::MidiBuffer midi;
-    for (int start = 0, block = 0; start < input.size(); start += 512, ++block)
-    {
-        if (block == laterBlock)
-            for (const auto& [id, value] : later)
-                testing_support::set (direct, id.c_str(), value);
-        const auto n = std::min (512, input.size() - start);
-        float* channels[] = {output.left.data() + start, output.right.data() + start};
-        juce::AudioBuffer<float> buffer (channels, 2, n);
-        direct.processBlock (buffer, midi);
-    }
-    return output;
-}
-
-void expectSameSound (const testing_support::Stereo& output, const testing_support::Stereo& expected)
-{
-    ASSERT_EQ (output.size(), expected.size());
-    for (int i = 0; i < output.size(); ++i)
-    {
-        ASSERT_EQ (output.left[(size_t) i], expected.left[(size_t) i]) << "left sample " << i;
-        ASSERT_EQ (output.right[(size_t) i], expected.right[(size_t) i]) << "right sample " << i;
-    }
-}
-} // namespace
 
 TEST (Lv2Properties, controlPortsSetTheParametersFromTheFirstBlockAndWhenTheyChange)
 {
