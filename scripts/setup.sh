@@ -30,6 +30,7 @@ PACKAGES=(
   ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
   # more LV2 hosts for it: command-line renderers, and PipeWire's filter-chain
   ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # the measurement report's plots (scripts/measure.sh)
   python3-matplotlib python3-numpy
 )

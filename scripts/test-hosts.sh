@@ -9,8 +9,8 @@
 #   jalv: the LV2 editor shown in jalv's window (its pixels), the presets listed, every
 #     parameter's value told to the host;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
-#   ffmpeg's lv2 filter, lv2apply and PipeWire's filter-chain: drive set through the control port
-#     from each one's own interface, the render against klev-render's;
+#   ffmpeg's lv2 filter, lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
+#     through the control port from each one's own interface, the render against klev-render's;
 #   the LV2 editor in a host window at the host's scale (tests/plugin/Lv2UiScaleTest.cpp).
 # A host that is not installed is skipped with a one-line reason (scripts/setup.sh installs them).
 # Prints one line per check and a summary; exits 1 if any check failed.
@@ -466,32 +466,52 @@ run_lv2apply() {
     lv2apply -i "$work/out/cli-in.wav" -o "$work/out/lv2apply.wav" -c drive 18 "$lv2_uri"
 }
 
+run_gstreamer() {
+  local element=tarnwick-example-plugins-klev-saturation
+  if ! have gst-launch-1.0 || ! gst-inspect-1.0 "$element" >/dev/null 2>&1; then
+    record SKIP GStreamer "lv2 element" "(not installed, or no lv2 element: apt-get install gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good)"
+    return
+  fi
+  command_line_signal
+  # GStreamer's element starts the host's "enabled" port at false, whatever its lv2:default says:
+  # set true, or the plug-in is bypassed.
+  command_line_render "GStreamer $(dpkg-query -W -f '${Version}' gstreamer1.0-plugins-bad 2>/dev/null | cut -d- -f1)" \
+    "lv2 element, drive=18, equals klev-render" "bit for bit" 0 "$work/out/gstreamer.wav" \
+    gst-launch-1.0 -q filesrc location="$work/out/cli-in.wav" ! wavparse ! audioconvert ! audio/x-raw,format=F32LE \
+    ! "$element" drive=18 enabled=true ! audioconvert ! audio/x-raw,format=F32LE ! wavenc \
+    ! filesink location="$work/out/gstreamer.wav"
+}
+
 # --- PipeWire's filter-chain: the plug-in on a virtual sink, as a desktop-wide effect ---
 run_pipewire() {
   if ! have pipewire || ! have wireplumber || ! have pw-cat || ! have dbus-run-session; then
     record SKIP PipeWire "filter-chain" "(not installed: apt-get install pipewire pipewire-bin wireplumber dbus)"
     return
   fi
-  local version detail
+  local version detail="" attempt
   version="$(dpkg-query -W -f '${Version}' pipewire-bin 2>/dev/null | cut -d- -f1)"
   command_line_signal
   mkdir -p "$work/pipewire"
   sed "s|@URI@|$lv2_uri|" "$hosts_dir/pipewire-filter-chain.conf" >"$work/pipewire/filter.conf"
   # A session bus and a PipeWire of the check's own; the filter-chain connects only the audio and
-  # control ports, and runs in real time on PipeWire's dummy driver.
-  XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 120 dbus-run-session -- \
-    bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/filter.conf" "$work/out/cli-in.wav" "$work/out/pipewire.wav" \
-    >"$work/pipewire/run.log" 2>&1
-  if [ ! -s "$work/out/pipewire.wav" ]; then
-    record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "(nothing recorded; $work/pipewire/run.log)"
-  # The graph adds a delay of its own; 4 s of the render compared, which a dropout of the
-  # real-time graph on a loaded machine cannot reach as easily as the whole file.
-  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
-    --find-lag --frames 192000)"; then
-    record PASS "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "(bit for bit, $(sed -n 's/.* at lag \([0-9]*\):.*/\1/p' <<<"$detail") samples later)"
-  else
-    record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "($detail)"
-  fi
+  # control ports, and runs in real time on PipeWire's dummy driver. The graph adds a delay of its
+  # own; 4 s of the render are compared. A loaded machine can make the real-time graph drop out
+  # (a gap, then everything later): that is timing, not the plug-in, so it gets a second try.
+  for attempt in 1 2; do
+    rm -f "$work/out/pipewire.wav"
+    XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 120 dbus-run-session -- \
+      bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/filter.conf" "$work/out/cli-in.wav" "$work/out/pipewire.wav" \
+      >"$work/pipewire/run-$attempt.log" 2>&1
+    if [ ! -s "$work/out/pipewire.wav" ]; then
+      detail="nothing recorded; $work/pipewire/run-$attempt.log"
+    elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
+      --find-lag --frames 192000)"; then
+      record PASS "PipeWire $version" "filter-chain, drive = 18, equals klev-render" \
+        "(bit for bit, $(sed -n 's/.* at lag \([0-9]*\):.*/\1/p' <<<"$detail") samples later$([ "$attempt" = 1 ] || echo ", second try"))"
+      return
+    fi
+  done
+  record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "($detail)"
 }
 
 started=$(date +%s)
@@ -502,6 +522,7 @@ run_jalv
 run_lv2file
 run_ffmpeg
 run_lv2apply
+run_gstreamer
 run_pipewire
 
 echo
