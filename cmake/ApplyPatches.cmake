@@ -1,12 +1,13 @@
 # Patches kept beside the build for code that comes from outside (the CLAP extensions, JUCE's
 # format wrappers): applied to a copy in the build folder, never to the source itself.
 
-# Applies each patch (-p1, in the order given) inside FOLDER; one that does not apply stops the
-# configure step, naming WHAT it was meant for.
+# Applies each patch (-p1, in the order given) inside FOLDER; one that does not apply exactly
+# (no fuzz: a hunk whose context moved may land in the wrong place) stops the configure step,
+# naming WHAT it was meant for.
 function(klev_apply_patches folder what)
     find_program(KLEV_PATCH_PROGRAM patch REQUIRED)
     foreach(patch IN LISTS ARGN)
-        execute_process(COMMAND "${KLEV_PATCH_PROGRAM}" -p1 --forward --silent -i "${patch}"
+        execute_process(COMMAND "${KLEV_PATCH_PROGRAM}" -p1 --forward --silent --fuzz=0 -i "${patch}"
                         WORKING_DIRECTORY "${folder}"
                         RESULT_VARIABLE result)
         if(NOT result EQUAL 0)

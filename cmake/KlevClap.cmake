@@ -59,11 +59,27 @@ function(klev_find_clap_source out)
     set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# A tree's content as one hash: every file's path and SHA-256 (.git left out), so that a checkout
+# edited in place is copied and patched again.
+function(klev_tree_hash folder out)
+    file(GLOB_RECURSE files RELATIVE "${folder}" "${folder}/*")
+    list(FILTER files EXCLUDE REGEX "(^|/)\\.git(/|$)")
+    list(SORT files)
+    set(text "")
+    foreach(file IN LISTS files)
+        file(SHA256 "${folder}/${file}" hash)
+        string(APPEND text "${file} ${hash}\n")
+    endforeach()
+    string(SHA256 digest "${text}")
+    set(${out} "${digest}" PARENT_SCOPE)
+endfunction()
+
 # Unpacks the archive (or copies the tree) into the build folder and patches it there, once per
-# build folder: a stamp names the source and the patches used.
+# build folder: a stamp names the source's content and the patches used.
 function(klev_prepare_clap_source source out)
     if(IS_DIRECTORY "${source}")
-        set(stamp_text "tree ${source}")
+        klev_tree_hash("${source}" tree_hash)
+        set(stamp_text "tree ${tree_hash}")
     else()
         file(SHA256 "${source}" actual)
         if(NOT actual STREQUAL KLEV_CLAP_ARCHIVE_SHA256)
@@ -72,7 +88,7 @@ function(klev_prepare_clap_source source out)
         set(stamp_text "archive ${actual}")
         klev_keep_clap_archive("${source}")
     endif()
-    file(GLOB patches "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
+    file(GLOB patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/clap/*.patch")
     list(SORT patches)
     klev_patch_stamp(stamp_text "${stamp_text}" ${patches})
 

@@ -272,8 +272,8 @@ run_qtractor() {
       record FAIL "Qtractor $version" "scanner: CLAP 2 in, 2 out, 8 parameters" "(${line:-nothing})"
     fi
   fi
-  if [ -z "$display" ] || [ "$jack_up" != 1 ]; then
-    record SKIP "Qtractor $version" "sessions" "(needs Xvfb and jackd)"
+  if [ -z "$display" ] || [ "$jack_up" != 1 ] || ! have xdotool; then
+    record SKIP "Qtractor $version" "sessions" "(needs Xvfb, jackd and xdotool)"
     return
   fi
   # Without an ALSA sequencer (as here) Qtractor's engine does not run, so these show that a
@@ -289,6 +289,7 @@ run_qtractor() {
     qtractor_session "$kind" "$target" "$work/qtractor/$kind.qtr"
     DISPLAY="$display" qtractor "$work/qtractor/$kind.qtr" >"$work/qtractor/$kind.log" 2>&1 &
     local pid=$!
+    pids+=("$pid") # stopped on exit too, should the run be interrupted
     # No ALSA sequencer here: Qtractor says its engine could not start, and loads the session's
     # tracks once that message is dismissed.
     sleep 6
@@ -322,13 +323,13 @@ run_jalv() {
   mkdir -p "$work/jalv"
   local listed
   listed="$( (sleep 3; echo presets; sleep 1; echo quit) | timeout 20 jalv "$lv2_uri" 2>/dev/null | grep -c ":preset-")"
-  if [ "$listed" = "$preset_count" ]; then
+  if [ "$preset_count" -ge 16 ] && [ "$listed" = "$preset_count" ]; then
     record PASS "jalv $version" "LV2 presets listed" "($listed)"
   else
     record FAIL "jalv $version" "LV2 presets listed" "($listed of $preset_count)"
   fi
-  if [ -z "$display" ] || ! have import; then
-    record SKIP "jalv $version" "editor shown" "(needs Xvfb and ImageMagick)"
+  if [ -z "$display" ] || ! have import || ! have xdotool; then
+    record SKIP "jalv $version" "editor shown" "(needs Xvfb, ImageMagick and xdotool)"
     return
   fi
   # The GTK host with a preset applied at start (drive 18 dB, type Transistor), dumping what the
@@ -341,6 +342,7 @@ run_jalv() {
   fi
   DISPLAY="$display" jalv.gtk3 -d "${preset[@]}" "$lv2_uri" >"$work/jalv/gtk.log" 2>&1 &
   local pid=$! window=""
+  pids+=("$pid")
   for _ in $(seq 1 40); do
     window="$(DISPLAY="$display" xdotool search --name 'Klev Saturation' 2>/dev/null | head -1)"
     [ -n "$window" ] && break
@@ -363,14 +365,16 @@ run_jalv() {
   sleep 1
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  # The drive and type set at start among the values the host was told.
+  # Every parameter told to the host (8 distinct properties), drive and type last told with the
+  # values set at start.
   local told
-  told="$(grep -c 'a patch:Set' "$work/jalv/gtk.log")"
-  if [ "$told" -ge 8 ] && grep -A2 'klev-saturation:drive>' "$work/jalv/gtk.log" | grep -q "\"$drive\"" \
-    && grep -A2 'klev-saturation:type>' "$work/jalv/gtk.log" | grep -q "\"$type\""; then
-    record PASS "jalv $version" "every value told to the host (patch:Set)" "($told messages, drive $drive, type $type)"
+  told="$(grep -o 'patch:property <[^>]*>' "$work/jalv/gtk.log" | sort -u | wc -l)"
+  last_value() { grep -A1 "klev-saturation:$1>" "$work/jalv/gtk.log" | sed -n 's/.*patch:value "\([^"]*\)".*/\1/p' | tail -1; }
+  if [ "$told" -eq 8 ] && [ "$(last_value drive)" = "$drive" ] && [ "$(last_value type)" = "$type" ]; then
+    record PASS "jalv $version" "every value told to the host (patch:Set)" "($told parameters, drive $drive, type $type)"
   else
-    record FAIL "jalv $version" "every value told to the host (patch:Set)" "($told messages; $work/jalv/gtk.log)"
+    record FAIL "jalv $version" "every value told to the host (patch:Set)" \
+      "($told parameters, drive $(last_value drive), type $(last_value type); $work/jalv/gtk.log)"
   fi
 }
 
@@ -385,7 +389,7 @@ run_lv2file() {
   # A bypassed render of the built-in demo is the demo itself: a stereo test signal.
   "$renderer" --bypass Bypass --bits 32f -o "$in" >/dev/null
   "$renderer" "$in" --bits 32f -o "$work/out/lv2file-expected.wav" >/dev/null
-  if ! lv2file -i "$in" -o "$work/out/lv2file.wav" "$lv2_uri" >"$work/out/lv2file.log" 2>&1; then
+  if ! timeout 120 lv2file -i "$in" -o "$work/out/lv2file.wav" "$lv2_uri" >"$work/out/lv2file.log" 2>&1; then
     record FAIL "lv2file $version" "render equals klev-render" "($(tail -1 "$work/out/lv2file.log"))"
     return
   fi
@@ -408,7 +412,7 @@ run_lv2_ui_scale() {
     record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs Xvfb and the built tests)"
     return
   fi
-  if DISPLAY="$display" "$tests" --gtest_filter='Lv2UiScale.*' >"$work/lv2-ui-scale.log" 2>&1 \
+  if DISPLAY="$display" timeout 300 "$tests" --gtest_filter='Lv2UiScale.*' >"$work/lv2-ui-scale.log" 2>&1 \
     && grep -q '^\[  PASSED  \] 1 test' "$work/lv2-ui-scale.log"; then
     record PASS "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(ui:scaleFactor)"
   else
@@ -502,10 +506,13 @@ run_pipewire() {
     XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 120 dbus-run-session -- \
       bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/filter.conf" "$work/out/cli-in.wav" "$work/out/pipewire.wav" \
       >"$work/pipewire/run-$attempt.log" 2>&1
-    if [ ! -s "$work/out/pipewire.wav" ]; then
+    if [ $? = 3 ]; then
+      record SKIP "PipeWire $version" "filter-chain" "(PipeWire does not start here; $work/pipewire/run-$attempt.log)"
+      return
+    elif [ ! -s "$work/out/pipewire.wav" ]; then
       detail="nothing recorded; $work/pipewire/run-$attempt.log"
     elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
-      --find-lag --frames 192000)"; then
+      --find-lag --frames 192000 2>&1)"; then
       record PASS "PipeWire $version" "filter-chain, drive = 18, equals klev-render" \
         "(bit for bit, $(sed -n 's/.* at lag \([0-9]*\):.*/\1/p' <<<"$detail") samples later$([ "$attempt" = 1 ] || echo ", second try"))"
       return

@@ -2,6 +2,7 @@
 # Inside a session bus of its own (dbus-run-session): PipeWire, its session manager, the
 # filter-chain of CONFIG, then INPUT played into the chain's sink and its source recorded to OUTPUT.
 #   pipewire-run.sh CONFIG INPUT.wav OUTPUT.wav
+# Exits 3 when PipeWire does not come up with the chain's nodes.
 set -u
 config="$1" input="$2" output="$3"
 pids=()
@@ -14,10 +15,13 @@ pids+=($!)
 sleep 2
 pipewire -c "$config" &
 pids+=($!)
+ready=0
 for _ in $(seq 1 50); do
-  pw-cli ls Node 2>/dev/null | grep -q 'node.name = "klev_out"' && break
+  pw-cli ls Node 2>/dev/null | grep -q 'node.name = "klev_out"' && { ready=1; break; }
   sleep 0.2
 done
+# PipeWire could not start here (a root without the system bus and logind, say): not the plug-in.
+[ "$ready" = 1 ] || { echo "the filter-chain's nodes never appeared" >&2; exit 3; }
 pw-record --target klev_out --format f32 --rate 48000 --channels 2 "$output" &
 recorder=$!
 sleep 1

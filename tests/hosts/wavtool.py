@@ -106,6 +106,11 @@ def main():
         raise SystemExit(f"{len(actual)} channels against {len(expected)}")
     if args.find_lag:
         args.lag = find_lag(expected, actual)
+    # A host renders as many samples as it is given: a shorter file is a render cut short (a lag
+    # moves the end out of the file, not away).
+    if args.frames == 0 and len(actual[0]) < len(expected[0]):
+        print(f"the render holds {len(actual[0])} samples, {len(expected[0])} expected")
+        return 1
     frames = min(len(expected[0]), len(actual[0]) - args.lag)
     if args.frames > 0:
         frames = min(frames, args.frames)

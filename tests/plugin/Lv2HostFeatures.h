@@ -66,7 +66,6 @@ public:
 
     const LV2_Feature* const* list() const { return features; }
     LV2_URID_Map* mapFeature() { return &mapData; }
-    int32_t maxBlockLength() const { return (int32_t) maxBlock; }
 
 private:
     std::vector<std::string> uris;
