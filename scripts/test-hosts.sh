@@ -281,10 +281,11 @@ run_qtractor() {
   # loaded to read its descriptor; an LV2's is read from its TTL, so only the CLAP's is checked.
   local kind
   for kind in CLAP LV2; do
-    local target="$lv2_uri" binary=""
+    # What each check shows, and no more: the LV2's binary is not opened without a running engine.
+    local target="$lv2_uri" binary="" check="LV2 session: Qtractor stays up with it"
     if [ "$kind" = CLAP ]; then
       [ -e "$clap" ] || continue
-      target="$clap" binary="Klev Saturation.clap"
+      target="$clap" binary="Klev Saturation.clap" check="CLAP session: Qtractor stays up, the binary mapped"
     fi
     qtractor_session "$kind" "$target" "$work/qtractor/$kind.qtr"
     DISPLAY="$display" qtractor "$work/qtractor/$kind.qtr" >"$work/qtractor/$kind.log" 2>&1 &
@@ -296,12 +297,12 @@ run_qtractor() {
     DISPLAY="$display" xdotool key Return 2>/dev/null
     sleep 10
     if kill -0 "$pid" 2>/dev/null && { [ -z "$binary" ] || grep -qF "$binary" "/proc/$pid/maps"; }; then
-      record PASS "Qtractor $version" "$kind session opens and stays up" "(10 s${binary:+, its binary loaded})"
+      record PASS "Qtractor $version" "$check" "(10 s)"
     elif kill -0 "$pid" 2>/dev/null; then
-      record FAIL "Qtractor $version" "$kind session opens and stays up" "(up, but the plug-in is not loaded)"
+      record FAIL "Qtractor $version" "$check" "(up, but the plug-in's binary is not mapped)"
     else
       wait "$pid"
-      record FAIL "Qtractor $version" "$kind session opens and stays up" "(exit status $?; $work/qtractor/$kind.log)"
+      record FAIL "Qtractor $version" "$check" "(exit status $?; $work/qtractor/$kind.log)"
     fi
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
