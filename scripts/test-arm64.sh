@@ -27,6 +27,7 @@ status=0
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 1800 "$@" || status=$?
 
 # The tests that skipped themselves, each with the reason it gave (gtest prints it after "Skipped").
+# A listing that cannot be read must not replace ctest's verdict.
 awk '/^\[ RUN      \] / { test = $4 } /: Skipped$/ { getline reason; print "[arm64] skipped: " test ": " reason }' \
-  "$build_dir/Testing/Temporary/LastTest.log" | sort -u
+  "$build_dir/Testing/Temporary/LastTest.log" | sort -u || echo "[arm64] no test log to list the skipped tests from"
 exit "$status"
