@@ -507,10 +507,13 @@ run_pipewire() {
     XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 120 dbus-run-session -- \
       bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/filter.conf" "$work/out/cli-in.wav" "$work/out/pipewire.wav" \
       >"$work/pipewire/run-$attempt.log" 2>&1
-    if [ $? = 3 ]; then
-      record SKIP "PipeWire $version" "filter-chain" "(PipeWire does not start here; $work/pipewire/run-$attempt.log)"
-      return
-    elif [ ! -s "$work/out/pipewire.wav" ]; then
+    case $? in
+      3) record SKIP "PipeWire $version" "filter-chain" "(PipeWire does not run here; $work/pipewire/run-$attempt.log)"
+         return ;;
+      4) detail="the filter-chain's process died; $work/pipewire/run-$attempt.log"
+         break ;;
+    esac
+    if [ ! -s "$work/out/pipewire.wav" ]; then
       detail="nothing recorded; $work/pipewire/run-$attempt.log"
     elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
       --find-lag --frames 192000 2>&1)"; then
