@@ -9,7 +9,7 @@
 #
 # The GCC runtime stays shared: every host written in C++ has libstdc++.so.6 loaded already, one
 # copy in the process is the one the host's own plug-ins share, and its symbol versions are a floor
-# that the package check holds down (scripts/check-package.sh).
+# that the package check holds down (scripts/check-portability.sh).
 
 # klev_static_archive(<variable> <name>): the full path of lib<name>.a, or a clear error naming the
 # Debian package that ships it.

@@ -256,6 +256,25 @@ testing_support::Stereo renderedDirectly (const std::map<std::string, float>& fi
     return output;
 }
 
+/** Samples [from, to) of a stereo signal, and two signals one after the other. */
+testing_support::Stereo slice (const testing_support::Stereo& signal, int from, int to)
+{
+    return {{signal.left.begin() + from, signal.left.begin() + to},
+            {signal.right.begin() + from, signal.right.begin() + to}};
+}
+
+testing_support::Stereo joined (testing_support::Stereo first, const testing_support::Stereo& second)
+{
+    first.left.insert (first.left.end(), second.left.begin(), second.left.end());
+    first.right.insert (first.right.end(), second.right.begin(), second.right.end());
+    return first;
+}
+
+/** The settings the host checks use, away from the defaults on every parameter but flutter and
+    bypass; the Ardour session of an earlier release (tests/hosts/fixtures) saved these. */
+const std::map<std::string, float> awaySettings{
+    {"type", 3.0f}, {"drive", 24.0f}, {"tone", -40.0f}, {"autogain", 0.0f}, {"mix", 70.0f}, {"out", -6.0f}};
+
 void expectSameSound (const testing_support::Stereo& output, const testing_support::Stereo& expected)
 {
     ASSERT_EQ (output.size(), expected.size());
@@ -377,12 +396,7 @@ TEST (Lv2Properties, controlPortsSetTheParametersFromTheFirstBlockAndWhenTheyCha
 {
     // As PipeWire's filter-chain or ffmpeg set "drive=24" and the rest on the command line: the
     // render starts at those values, and a port the host moves later glides there.
-    const std::map<std::string, float> first{{"type", 3.0f},
-                                             {"drive", 24.0f},
-                                             {"tone", -40.0f},
-                                             {"autogain", 0.0f},
-                                             {"mix", 70.0f},
-                                             {"out", -6.0f}};
+    const auto& first = awaySettings;
     const std::map<std::string, float> later{{"drive", 12.0f}, {"type", 1.0f}};
     const auto input = testing_support::sine (512 * 12, 997.0, 48000.0, 0.8f);
 
@@ -390,19 +404,12 @@ TEST (Lv2Properties, controlPortsSetTheParametersFromTheFirstBlockAndWhenTheyCha
     ASSERT_TRUE (host.isRunning());
     for (const auto& [id, value] : first)
         host.setControl (id.c_str(), value);
-    auto firstHalf = input, secondHalf = input;
-    firstHalf.left.resize (512 * 6);
-    firstHalf.right.resize (512 * 6);
-    secondHalf.left.erase (secondHalf.left.begin(), secondHalf.left.begin() + 512 * 6);
-    secondHalf.right.erase (secondHalf.right.begin(), secondHalf.right.begin() + 512 * 6);
-    auto output = host.process (firstHalf, 512);
+    const auto before = host.process (slice (input, 0, 512 * 6), 512);
     for (const auto& [id, value] : later)
         host.setControl (id.c_str(), value);
-    const auto rest = host.process (secondHalf, 512);
-    output.left.insert (output.left.end(), rest.left.begin(), rest.left.end());
-    output.right.insert (output.right.end(), rest.right.begin(), rest.right.end());
+    const auto after = host.process (slice (input, 512 * 6, input.size()), 512);
 
-    expectSameSound (output, renderedDirectly (first, input, 6, later));
+    expectSameSound (joined (before, after), renderedDirectly (first, input, 6, later));
 }
 
 TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryValue)
@@ -411,12 +418,7 @@ TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryVa
     // session holds the plug-in's state, and the host sets the new ports to their defaults. The
     // state wins; a port the host moves afterwards still takes effect.
     const auto fixture = juce::File (KLEV_HOST_FIXTURES).getChildFile ("ardour-7.3-lv2");
-    const std::map<std::string, float> saved{{"type", 3.0f},
-                                             {"drive", 24.0f},
-                                             {"tone", -40.0f},
-                                             {"autogain", 0.0f},
-                                             {"mix", 70.0f},
-                                             {"out", -6.0f}};
+    const auto& saved = awaySettings;
     const auto input = testing_support::sine (512 * 8, 997.0, 48000.0, 0.8f);
 
     Lv2Host host;
@@ -429,14 +431,6 @@ TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryVa
 
     host.setControl ("drive", 6.0f);
     output = host.process (input, 512);
-    auto expected = input;
-    {
-        auto both = input;
-        both.left.insert (both.left.end(), input.left.begin(), input.left.end());
-        both.right.insert (both.right.end(), input.right.begin(), input.right.end());
-        const auto direct = renderedDirectly (saved, both, 8, {{"drive", 6.0f}});
-        expected.left.assign (direct.left.begin() + input.size(), direct.left.end());
-        expected.right.assign (direct.right.begin() + input.size(), direct.right.end());
-    }
-    expectSameSound (output, expected);
+    const auto direct = renderedDirectly (saved, joined (input, input), 8, {{"drive", 6.0f}});
+    expectSameSound (output, slice (direct, input.size(), direct.size()));
 }
