@@ -136,6 +136,15 @@ public:
         controls.at (lilv_port_get_index (plugin, port)) = value;
     }
 
+    /** The value the plug-in wrote to an output control port, by its symbol. */
+    float controlOutput (const char* symbol)
+    {
+        auto* node = lilv_new_string (world, symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        return port != nullptr ? controls.at (lilv_port_get_index (plugin, port)) : -1.0f;
+    }
+
     /** Restores a state that a host saved to a file (a session's plug-in state). */
     void restoreStateFile (const juce::File& file)
     {
@@ -373,6 +382,8 @@ TEST (Lv2Properties, everyKindOfHostRunsItAndHearsWhatTheProcessorGives)
         Lv2Host host (c.profile, c.connectsEventPorts);
         ASSERT_TRUE (host.isRunning());
         const auto output = host.process (input, c.hostBlockSize);
+        // The latency port is a control port, written whether or not the event output is connected.
+        EXPECT_EQ (host.controlOutput ("latency"), 78.0f);
 
         SaturationProcessor direct;
         direct.prepareToPlay (48000.0, c.preparedBlockSize);
