@@ -7,7 +7,7 @@
 #   Qtractor: its scanner's view of the CLAP; a session with the CLAP, one with the LV2, opened
 #     under Xvfb and still up with the plug-in loaded;
 #   jalv: the LV2 editor shown in jalv's window (its pixels), the presets listed, every
-#     parameter's value told to the host;
+#     parameter's value told to the host, a state saved with an earlier release reopened;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
 #   ffmpeg's lv2 filter, lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
 #     through the control port from each one's own interface, the render against klev-render's;
@@ -19,7 +19,8 @@
 # PATH, a per-user install is read from the user's own home (a system-wide one with a scratch home,
 # so that nothing per user is found), and the checks that need the build tree are skipped;
 # scripts/test-distros.sh runs it so in clean Debian roots. KLEV_HOSTS_WORK sets the folder of logs
-# and sessions; KLEV_HOSTS_RESULTS names a file that gets each check as one tab-separated line.
+# and sessions; KLEV_HOSTS_RESULTS names a file that gets each check as one tab-separated line;
+# KLEV_HOSTS_ONLY="jalv ardour" runs only those hosts' checks.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -370,13 +371,38 @@ run_jalv() {
   # values set at start.
   local told
   told="$(grep -o 'patch:property <[^>]*>' "$work/jalv/gtk.log" | sort -u | wc -l)"
-  last_value() { grep -A1 "klev-saturation:$1>" "$work/jalv/gtk.log" | sed -n 's/.*patch:value "\([^"]*\)".*/\1/p' | tail -1; }
-  if [ "$told" -eq 8 ] && [ "$(last_value drive)" = "$drive" ] && [ "$(last_value type)" = "$type" ]; then
+  if [ "$told" -eq 8 ] && [ "$(jalv_told "$work/jalv/gtk.log" drive)" = "$drive" ] \
+    && [ "$(jalv_told "$work/jalv/gtk.log" type)" = "$type" ]; then
     record PASS "jalv $version" "every value told to the host (patch:Set)" "($told parameters, drive $drive, type $type)"
   else
     record FAIL "jalv $version" "every value told to the host (patch:Set)" \
-      "($told parameters, drive $(last_value drive), type $(last_value type); $work/jalv/gtk.log)"
+      "($told parameters, drive $(jalv_told "$work/jalv/gtk.log" drive), type $(jalv_told "$work/jalv/gtk.log" type); $work/jalv/gtk.log)"
   fi
+
+  # A state jalv saved with an earlier build, whose LV2 had no control ports
+  # (tests/hosts/fixtures/jalv-1.6.6-lv2): loaded with -l, the plug-in tells every value it had.
+  DISPLAY="$display" jalv.gtk3 -d -l "$hosts_dir/fixtures/jalv-1.6.6-lv2" "$lv2_uri" >"$work/jalv/reopen.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  sleep 5
+  kill -INT "$pid" 2>/dev/null
+  sleep 1
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  local expected="bypass=0.0 type=3.0 drive=28.0 tone=20.0 flutter=0.0 autogain=0.0 mix=82.0 out=-3.5" got="" pair
+  for pair in $expected; do
+    got+="${got:+ }${pair%%=*}=$(jalv_told "$work/jalv/reopen.log" "${pair%%=*}")"
+  done
+  if [ "$got" = "$expected" ]; then
+    record PASS "jalv $version" "state of an earlier release reopens (-l)" "(all 8 values)"
+  else
+    record FAIL "jalv $version" "state of an earlier release reopens (-l)" "($got; $work/jalv/reopen.log)"
+  fi
+}
+
+# The last value of a parameter the plug-in told jalv (its -d dump): log, parameter ID.
+jalv_told() {
+  grep -A1 "klev-saturation:$2>" "$1" | sed -n 's/.*patch:value "\([^"]*\)".*/\1/p' | tail -1
 }
 
 # --- lv2file ---
@@ -529,15 +555,10 @@ run_pipewire() {
 }
 
 started=$(date +%s)
-run_lv2_ui_scale
-run_ardour
-run_qtractor
-run_jalv
-run_lv2file
-run_ffmpeg
-run_lv2apply
-run_gstreamer
-run_pipewire
+for check in lv2_ui_scale ardour qtractor jalv lv2file ffmpeg lv2apply gstreamer pipewire; do
+  [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
+  "run_$check"
+done
 
 echo
 echo "Host matrix ($(date -u +%Y-%m-%d), $(($(date +%s) - started)) s):"

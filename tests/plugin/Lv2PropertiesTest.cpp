@@ -425,23 +425,36 @@ TEST (Lv2Properties, controlPortsSetTheParametersFromTheFirstBlockAndWhenTheyCha
 
 TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryValue)
 {
-    // Ardour 7.3 saved this session with an earlier build, whose LV2 had no control ports: the
-    // session holds the plug-in's state, and the host sets the new ports to their defaults. The
-    // state wins; a port the host moves afterwards still takes effect.
-    const auto fixture = juce::File (KLEV_HOST_FIXTURES).getChildFile ("ardour-7.3-lv2");
-    const auto& saved = awaySettings;
+    // Hosts saved these with an earlier build, whose LV2 had no control ports: each holds the
+    // plug-in's state, and the host sets the new ports to their defaults. The state wins; a port
+    // the host moves afterwards still takes effect.
+    struct SavedSession
+    {
+        const char* stateFile;
+        std::map<std::string, float> settings;
+    };
+    const SavedSession sessions[]{
+        {"ardour-7.3-lv2/plugins/195/state1/state.ttl", awaySettings},
+        // jalv.gtk3's File > Save after the "Fuzz Lead" preset, then Auto Gain, Mix and Output moved.
+        {"jalv-1.6.6-lv2/state.ttl",
+         {{"type", 3.0f}, {"drive", 28.0f}, {"tone", 20.0f}, {"autogain", 0.0f}, {"mix", 82.0f}, {"out", -3.5f}}},
+    };
     const auto input = testing_support::sine (512 * 8, 997.0, 48000.0, 0.8f);
 
-    Lv2Host host;
-    ASSERT_TRUE (host.isRunning());
-    host.restoreStateFile (fixture.getChildFile ("plugins/195/state1/state.ttl"));
-    auto output = host.process (input, 512);
-    for (const auto& [id, value] : saved)
-        EXPECT_NEAR (host.told.at (id), value, 1e-4) << id;
-    expectSameSound (output, renderedDirectly (saved, input));
+    for (const auto& [stateFile, saved] : sessions)
+    {
+        SCOPED_TRACE (stateFile);
+        Lv2Host host;
+        ASSERT_TRUE (host.isRunning());
+        host.restoreStateFile (juce::File (KLEV_HOST_FIXTURES).getChildFile (stateFile));
+        auto output = host.process (input, 512);
+        for (const auto& [id, value] : saved)
+            EXPECT_NEAR (host.told.at (id), value, 1e-4) << id;
+        expectSameSound (output, renderedDirectly (saved, input));
 
-    host.setControl ("drive", 6.0f);
-    output = host.process (input, 512);
-    const auto direct = renderedDirectly (saved, joined (input, input), 8, {{"drive", 6.0f}});
-    expectSameSound (output, slice (direct, input.size(), direct.size()));
+        host.setControl ("drive", 6.0f);
+        output = host.process (input, 512);
+        const auto direct = renderedDirectly (saved, joined (input, input), 8, {{"drive", 6.0f}});
+        expectSameSound (output, slice (direct, input.size(), direct.size()));
+    }
 }
