@@ -437,7 +437,12 @@ TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryVa
         {"ardour-7.3-lv2/plugins/195/state1/state.ttl", awaySettings},
         // jalv.gtk3's File > Save after the "Fuzz Lead" preset, then Auto Gain, Mix and Output moved.
         {"jalv-1.6.6-lv2/state.ttl",
-         {{"type", 3.0f}, {"drive", 28.0f}, {"tone", 20.0f}, {"autogain", 0.0f}, {"mix", 82.0f}, {"out", -3.5f}}},
+         {{"type", 3.0f},
+          {"drive", 28.0f},
+          {"tone", 20.0f},
+          {"autogain", 0.0f},
+          {"mix", 82.0f},
+          {"out", -3.5f}}},
     };
     const auto input = testing_support::sine (512 * 8, 997.0, 48000.0, 0.8f);
 
