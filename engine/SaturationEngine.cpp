@@ -129,8 +129,10 @@ KLEV_VECTOR_CLONES void mixSteady (float* ch0,
 
 SaturationEngine::SaturationEngine() = default;
 
-void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& settings)
+void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const BlockSettings& requested)
 {
+    const auto settings = requested.withFiniteValues();
+
     // A rate outside the design keeps the last usable one (48 kHz before any): 0 or NaN would turn
     // the flutter's phase increments infinite, and the phases are never reset.
     if (supportsSampleRate (newSampleRate))
@@ -179,8 +181,9 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     mixSmoother.setCurrentAndTargetValue (settings.mixFraction);
 }
 
-void SaturationEngine::startAt (const BlockSettings& settings) noexcept
+void SaturationEngine::startAt (const BlockSettings& requested) noexcept
 {
+    const auto settings = requested.withFiniteValues();
     driveSmoother.setCurrentAndTargetValue (driveGain (settings.driveDb));
     mixSmoother.setCurrentAndTargetValue (settings.mixFraction);
 }
@@ -192,8 +195,9 @@ void SaturationEngine::setupFilters (const BlockSettings& settings) noexcept
 }
 
 BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
-                                       const BlockSettings& settings) noexcept
+                                       const BlockSettings& requested) noexcept
 {
+    const auto settings = requested.withFiniteValues();
     jassert (oversampler != nullptr && buffer.getNumChannels() >= numChannels);
     if (oversampler == nullptr || buffer.getNumChannels() < numChannels)
         return {};

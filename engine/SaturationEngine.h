@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,22 @@ struct BlockSettings
     bool autoGainOn = true;
     float mixFraction = 1.0f; // 0..1
     float outputDb = 0.0f;
+
+    /** These settings with every value that is not a finite number (a host's NaN, say) replaced by
+        its default: every stage's state stays finite, and the sound comes back as soon as the
+        host sends numbers again. */
+    BlockSettings withFiniteValues() const noexcept
+    {
+        constexpr BlockSettings defaults;
+        auto finiteOr = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
+        auto s = *this;
+        s.driveDb = finiteOr (driveDb, defaults.driveDb);
+        s.toneFraction = finiteOr (toneFraction, defaults.toneFraction);
+        s.flutterAmount = finiteOr (flutterAmount, defaults.flutterAmount);
+        s.mixFraction = finiteOr (mixFraction, defaults.mixFraction);
+        s.outputDb = finiteOr (outputDb, defaults.outputDb);
+        return s;
+    }
 };
 
 /** What a block measured, for the values published to the editor. */
@@ -66,7 +83,8 @@ public:
 
     /** Processes channels 0 and 1 of the buffer in place. A block longer than announced runs in
         pieces of the announced size, so it sounds the same and never allocates. NaN or infinite
-        input samples count as silence; the output is always finite. */
+        input samples count as silence, a setting that is not a number as its default; the output
+        is always finite. */
     BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
 
     /** Starts the smoothed values at these settings, as prepare does: for settings that arrive

@@ -47,7 +47,8 @@ BlockSettings SaturationProcessor::readSettings() const noexcept
     s.autoGainOn = RawValue::isOn (raw.autogain->load());
     s.mixFraction = raw.mix->load() * 0.01f;
     s.outputDb = raw.out->load();
-    return s;
+    // What the engine will use, so the editor never shows a host's NaN either.
+    return s.withFiniteValues();
 }
 
 void SaturationProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

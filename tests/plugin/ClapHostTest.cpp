@@ -410,3 +410,47 @@ TEST (ClapHost, theEditorTakesTheHostsScaleTimesTheUsersSize)
         gui->destroy (instance.get());
     }
 }
+
+TEST (ClapHost, aNonFiniteParameterValueLeavesSoundOnceTheHostSendsNumbersAgain)
+{
+    // Each parameter gets NaN, infinities or huge values for 100 blocks, then its default: a
+    // second later the plug-in must sound again. Events timed past the block's end and empty
+    // blocks come with them, as careless hosts send those too.
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             1e300,
+                             -1e300};
+    const auto input = sine (256, 997.0, 48000.0, 0.5f);
+    for (uint32_t index = 0; index < (uint32_t) pinned.size(); ++index)
+        for (const auto value : values)
+        {
+            Instance instance (bundle(), pluginId);
+            ASSERT_TRUE (instance.isCreated());
+            ASSERT_TRUE (instance.activate (48000.0, 256));
+            const auto info = instance.parameterInfo (index);
+            SCOPED_TRACE (std::string (info.name) + " = " + std::to_string (value));
+            auto buffer = input;
+            for (int block = 0; block < 100; ++block)
+            {
+                buffer = input;
+                instance.process (buffer.left.data(),
+                                  buffer.right.data(),
+                                  256,
+                                  {{info.id, value}, {info.id, value, 300}});
+                instance.process (buffer.left.data(), buffer.right.data(), 0, {{info.id, value}});
+            }
+            for (int block = 0; block < 188; ++block)
+            {
+                buffer = input;
+                std::vector<ParamChange> changes;
+                if (block == 0)
+                    changes.push_back ({info.id, info.default_value});
+                instance.process (buffer.left.data(), buffer.right.data(), 256, changes);
+            }
+            double sum = 0.0;
+            for (const auto x : buffer.left)
+                sum += (double) x * x;
+            EXPECT_GT (std::sqrt (sum / 256), 0.1);
+        }
+}

@@ -1,6 +1,8 @@
 // Loads the built plug-in binaries through JUCE's own hosting code, as a host would, and checks
 // what a host sees: name, parameters, latency, state round trip and the delayed pass-through.
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,47 @@ TEST_P (HostTest, bypassedOutputIsTheInputDelayedByTheReportedLatency)
         ASSERT_NEAR (output[i], expected, 1.0e-7f) << format.name << " sample " << i;
     }
     instance->releaseResources();
+}
+
+TEST_P (HostTest, aNonFiniteParameterValueLeavesSoundOnceTheHostSendsNumbersAgain)
+{
+    // Each parameter gets NaN, infinities or huge values for 100 blocks, then its default: a
+    // second later the plug-in must sound again. The hosts pass a value on as they get it.
+    const auto& format = formats()[GetParam()];
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f};
+    const juce::StringArray names{"Bypass", "Type", "Drive", "Tone", "Flutter", "Auto Gain", "Mix", "Output"};
+    auto instance = load (format, 48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    juce::AudioBuffer<float> buffer (std::max (2, instance->getTotalNumOutputChannels()), 256);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&]
+    {
+        buffer.clear();
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (0.13f * (float) i));
+        buffer.copyFrom (1, 0, buffer, 0, 0, 256);
+        instance->processBlock (buffer, midi);
+    };
+    for (const auto& name : names)
+        for (const auto value : values)
+        {
+            SCOPED_TRACE (format.name + (" " + name) + " = " + juce::String (value));
+            instance->prepareToPlay (48000.0, 256);
+            auto* parameter = findParameter (*instance, name);
+            ASSERT_NE (parameter, nullptr);
+            const auto normalisedDefault = parameter->getDefaultValue();
+            parameter->setValue (value);
+            for (int block = 0; block < 100; ++block)
+                runBlock();
+            parameter->setValue (normalisedDefault);
+            for (int block = 0; block < 188; ++block)
+                runBlock();
+            EXPECT_GT (buffer.getRMSLevel (0, 0, 256), 0.1f);
+            instance->releaseResources();
+        }
 }
 
 TEST_P (HostTest, theHostsBypassKeepsTheTrackInTime)

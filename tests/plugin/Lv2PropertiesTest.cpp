@@ -4,6 +4,8 @@
 // simple host may offer no bound on its block lengths, no options, no features at all, or leave
 // the event ports unconnected.
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -421,6 +423,36 @@ TEST (Lv2Properties, controlPortsSetTheParametersFromTheFirstBlockAndWhenTheyCha
     const auto after = host.process (slice (input, 512 * 6, input.size()), 512);
 
     expectSameSound (joined (before, after), renderedDirectly (first, input, 6, later));
+}
+
+TEST (Lv2Properties, aNonFiniteControlPortValueLeavesSoundOnceTheHostSendsNumbersAgain)
+{
+    // Each control port holds NaN, infinities or huge values for 100 blocks, then its default: a
+    // second later the plug-in must sound again.
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f};
+    const auto input = testing_support::sine (256, 997.0, 48000.0, 0.5f);
+    for (const auto* id : ParamID::hostOrder)
+        for (const auto value : values)
+        {
+            SCOPED_TRACE (std::string (id) + " = " + std::to_string (value));
+            Lv2Host host;
+            ASSERT_TRUE (host.isRunning());
+            const auto defaultValue = host.controlOutput (id);
+            host.setControl (id, value);
+            for (int block = 0; block < 100; ++block)
+                host.process (input);
+            host.setControl (id, defaultValue);
+            for (int block = 0; block < 187; ++block)
+                host.process (input);
+            const auto output = host.process (input);
+            double sum = 0.0;
+            for (const auto x : output.left)
+                sum += (double) x * x;
+            EXPECT_GT (std::sqrt (sum / (double) output.left.size()), 0.1);
+        }
 }
 
 TEST (Lv2Properties, aSessionSavedBeforeTheControlPortsExistedReopensWithEveryValue)

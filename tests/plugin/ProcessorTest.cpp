@@ -154,3 +154,44 @@ TEST (Processor, aStateRestoredBeforeAnyAudioSoundsAsIfPreparedWithIt)
     process (restoredWhilePlaying, sine (1, 440.0, 48000.0, 0.0f), 1);
     EXPECT_TRUE (restoredWhilePlaying.getEngine().getDriveSmoother().isSmoothing());
 }
+
+TEST (Processor, aNonFiniteOrAbsurdParameterValueLeavesSoundOnceTheHostSendsNumbersAgain)
+{
+    // Wrappers hand a host's normalised value to the parameter as it comes: automation glitches
+    // and scripting hosts do send NaN. For a while the sound may be anything finite; within a
+    // second of the default coming back it must be the default's sound again.
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f,
+                            -1e30f};
+    const auto input = sine (256, 997.0, 48000.0, 0.5f);
+    for (const auto* id : ParamID::hostOrder)
+        for (const auto value : values)
+        {
+            SCOPED_TRACE (std::string (id) + " = " + std::to_string (value));
+            SaturationProcessor p;
+            p.prepareToPlay (48000.0, 256);
+            auto& parameter = param (p, id);
+            const auto normalisedDefault = parameter.getDefaultValue();
+            // What JUCE's wrappers do with a host's value.
+            parameter.setValue (value);
+            parameter.sendValueChangedMessageToListeners (value);
+            for (int block = 0; block < 100; ++block)
+            {
+                const auto output = process (p, input, 256);
+                ASSERT_TRUE (std::all_of (output.left.begin(),
+                                          output.left.end(),
+                                          [] (float x) { return std::isfinite (x); }));
+            }
+            parameter.setValue (normalisedDefault);
+            parameter.sendValueChangedMessageToListeners (normalisedDefault);
+            for (int block = 0; block < 187; ++block)
+                process (p, input, 256);
+            const auto output = process (p, input, 256);
+            double sum = 0.0;
+            for (const auto x : output.left)
+                sum += (double) x * x;
+            EXPECT_GT (std::sqrt (sum / output.left.size()), 0.1);
+        }
+}
