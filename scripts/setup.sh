@@ -31,6 +31,8 @@ PACKAGES=(
   # more LV2 hosts for it: command-line renderers, and PipeWire's filter-chain
   ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # and the desktop editors among them: Audacity (through its script pipe), MusE, Mixxx
+  audacity muse mixxx jack-capture
   # the measurement report's plots (scripts/measure.sh)
   python3-matplotlib python3-numpy
 )

@@ -8,6 +8,8 @@
 #     under Xvfb and still up with the plug-in loaded;
 #   jalv: the LV2 editor shown in jalv's window (its pixels), the presets listed, every
 #     parameter's value told to the host, a state saved with an earlier release reopened;
+#   Audacity, through its script pipe: drive set by a preset of Audacity's, and a factory preset
+#     by its label, each render against klev-render's;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
 #   ffmpeg's lv2 filter, lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
 #     through the control port from each one's own interface, the render against klev-render's;
@@ -405,6 +407,59 @@ jalv_told() {
   grep -A1 "klev-saturation:$2>" "$1" | sed -n 's/.*patch:value "\([^"]*\)".*/\1/p' | tail -1
 }
 
+# --- Audacity: the LV2 (its only plug-in format here), driven through its mod-script-pipe module ---
+run_audacity() {
+  if ! have audacity; then
+    record SKIP Audacity "all checks" "(not installed: apt-get install audacity)"
+    return
+  fi
+  local version out="$work/audacity" preset="Snare Crack" status detail
+  version="$(dpkg-query -W -f '${Version}' audacity 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
+  if [ -z "$display" ]; then
+    record SKIP "Audacity $version" "all checks" "(needs Xvfb)"
+    return
+  fi
+  command_line_signal
+  mkdir -p "$out"
+  "$renderer" "$work/out/cli-in.wav" --bits 32f -o "$out/defaults-expected.wav" >/dev/null
+  "$renderer" "$work/out/cli-in.wav" --preset "$preset" --bits 32f -o "$out/preset-expected.wav" >/dev/null
+  # A scratch home of its own, whatever HOME is (KLEV_HOSTS_INSTALLED=user keeps the user's): the
+  # driver seeds Audacity's settings there (the script module on, no first-run dialog).
+  DISPLAY="$display" timeout 150 python3 "$hosts_dir/audacity-run.py" --home "$out/home" \
+    --input "$work/out/cli-in.wav" --out "$out" --drive 18 --preset "$preset" 2>"$out/run.log"
+  status=$?
+  if [ "$status" = 3 ]; then
+    record SKIP "Audacity $version" "all checks" "($(tail -1 "$out/run.log"))"
+    return
+  elif [ "$status" != 0 ]; then
+    record FAIL "Audacity $version" "LV2 scanned, run through the script pipe" "($(tail -1 "$out/run.log"); $out/audacity.log)"
+    return
+  fi
+  # Audacity does not compensate an LV2's latency: it connects the latency port, then connects
+  # every control port again, that one to a dummy, and so reads 0.
+  local lag=(--lag "$latency_48k")
+  if detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$out/audacity-drive.wav" "${lag[@]}")"; then
+    record PASS "Audacity $version" "user preset, drive 18, equals klev-render" "(bit for bit, $latency_48k samples later)"
+  else
+    record FAIL "Audacity $version" "user preset, drive 18, equals klev-render" "($detail)"
+  fi
+  if detail="$(python3 "$hosts_dir/wavtool.py" compare "$out/preset-expected.wav" "$out/audacity-preset.wav" "${lag[@]}")"; then
+    record PASS "Audacity $version" "factory preset by label equals klev-render" "($preset; bit for bit, $latency_48k samples later)"
+  else
+    record FAIL "Audacity $version" "factory preset by label equals klev-render" "($preset; $detail)"
+  fi
+  # Drive given in the command itself: Audacity 3.2.4 drops an LV2 effect's command parameters
+  # (its generic Effect::VisitSettings claims them and sets nothing): the effect runs with its defaults.
+  if python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$out/audacity-params.wav" "${lag[@]}" >/dev/null; then
+    record PASS "Audacity $version" "drive 18 in the command equals klev-render" "(bit for bit, $latency_48k samples later)"
+  elif python3 "$hosts_dir/wavtool.py" compare "$out/defaults-expected.wav" "$out/audacity-params.wav" "${lag[@]}" >/dev/null; then
+    record NOTE "Audacity $version" "drive 18 in the command not applied" "(Audacity drops an LV2 effect's command parameters: rendered with the defaults)"
+  else
+    record FAIL "Audacity $version" "drive 18 in the command equals klev-render" \
+      "(neither klev-render's drive 18 nor its defaults; $out/audacity-params.wav)"
+  fi
+}
+
 # --- lv2file ---
 run_lv2file() {
   if ! have lv2file; then
@@ -555,7 +610,7 @@ run_pipewire() {
 }
 
 started=$(date +%s)
-for check in lv2_ui_scale ardour qtractor jalv lv2file ffmpeg lv2apply gstreamer pipewire; do
+for check in lv2_ui_scale ardour qtractor jalv audacity lv2file ffmpeg lv2apply gstreamer pipewire; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done
