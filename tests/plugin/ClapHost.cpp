@@ -133,8 +133,7 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
     {
         auto& self = instanceOf (h);
         self.restartRequested = true;
-        if (self.restartsAtOnce)
-            self.restartAtOnce();
+        self.restartFromCallback();
     };
     host.request_process = [] (const clap_host*) {};
     host.request_callback = [] (const clap_host* h) { instanceOf (h).callbackRequested = true; };
@@ -157,8 +156,7 @@ Instance::Instance (const Bundle& bundle, const char* pluginId)
     {
         auto& self = instanceOf (h);
         ++self.latencyChanges;
-        if (self.restartsAtOnce)
-            self.restartAtOnce();
+        self.restartFromCallback();
     };
 
     if (! bundle.isLoaded())
@@ -186,12 +184,32 @@ bool Instance::activate (double sampleRate, uint32_t maxBlockSize)
     deactivate();
     activeRate = sampleRate;
     activeMaxBlock = maxBlockSize;
+    activating = true;
     active = plugin->activate (plugin, sampleRate, 1, maxBlockSize);
+    activating = false;
     runMainThreadCallback();
+    for (int restarts = 0; restartPending; ++restarts)
+    {
+        restartPending = false;
+        if (restarts == 4)
+        {
+            runawayRestarts = true;
+            break;
+        }
+        restart();
+    }
     return active;
 }
 
-void Instance::restartAtOnce()
+void Instance::restartFromCallback()
+{
+    if (restarts == Restarts::afterTheCall)
+        restartPending = true;
+    else if (restarts == Restarts::insideTheCall)
+        restart();
+}
+
+void Instance::restart()
 {
     constexpr int deepestSane = 4;
     if (restartDepth >= deepestSane)
@@ -201,9 +219,12 @@ void Instance::restartAtOnce()
     }
     ++restartDepth;
     deepestRestart = std::max (deepestRestart, restartDepth);
-    if (active)
+    // As a host sees it, a plug-in it called activate on is active, returned or not.
+    if (active || activating)
         plugin->deactivate (plugin);
+    activating = true;
     active = plugin->activate (plugin, activeRate, 1, activeMaxBlock);
+    activating = false;
     --restartDepth;
 }
 

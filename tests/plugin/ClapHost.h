@@ -112,10 +112,18 @@ public:
     /** The last size the editor asked its window to take (gui's request_resize). */
     uint32_t requestedWidth = 0, requestedHeight = 0;
 
-    /** Makes this host restart the plug-in (deactivate, activate) inside latency.changed() and
-        request_restart, before returning, as some hosts do. The deepest nesting of restarts is
-        kept; past a few levels the host stops restarting and counts the plug-in as runaway. */
-    bool restartsAtOnce = false;
+    /** How this host answers latency.changed() and request_restart: not at all (the tests
+        restart themselves), by deactivating and activating the plug-in inside the call, even
+        during its activate, or right after the plug-in's call has returned. The deepest nesting
+        of restarts is kept; past a few restarts in a row the host stops and counts the plug-in
+        as runaway. */
+    enum class Restarts
+    {
+        never,
+        insideTheCall,
+        afterTheCall
+    };
+    Restarts restarts = Restarts::never;
     int deepestRestart = 0;
     bool runawayRestarts = false;
 
@@ -123,7 +131,8 @@ private:
     std::vector<clap_event_param_value> toEvents (const std::vector<ParamChange>& changes) const;
 
     void runMainThreadCallback();
-    void restartAtOnce();
+    void restartFromCallback();
+    void restart();
 
     clap_host host{};
     clap_host_thread_check threadCheck{};
@@ -134,7 +143,7 @@ private:
     std::atomic<bool> callbackRequested = false;
     const clap_plugin* plugin = nullptr;
     const clap_plugin_params* params = nullptr;
-    bool active = false;
+    bool active = false, activating = false, restartPending = false;
     double activeRate = 0.0;
     uint32_t activeMaxBlock = 0;
     int restartDepth = 0;

@@ -356,26 +356,30 @@ TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
     }
 }
 
-TEST (ClapHost, aHostThatRestartsAtOnceOnALatencyChangeIsNotToldAgainOnEveryRestart)
+TEST (ClapHost, aHostThatRestartsOnALatencyChangeIsNotToldAgainOnEveryRestart)
 {
     // Some hosts answer latency.changed() or request_restart by deactivating and activating the
-    // plug-in before returning. Telling them again from that nested activation, with the latency
-    // unchanged, recursed until the host's stack ran out.
-    Instance instance (bundle(), pluginId);
-    ASSERT_TRUE (instance.isCreated());
-    instance.restartsAtOnce = true;
-
-    for (const double rate : {48000.0, 48000.0, 96000.0, 44100.0})
+    // plug-in: inside the call (during the plug-in's own activate), or once it has returned.
+    // Telling them again from that activation, with the latency unchanged, restarts for ever.
+    for (const auto restarts : {Instance::Restarts::insideTheCall, Instance::Restarts::afterTheCall})
     {
-        ASSERT_TRUE (instance.activate (rate, 512)) << rate << " Hz";
-        EXPECT_FALSE (instance.runawayRestarts) << rate << " Hz";
-        EXPECT_LE (instance.deepestRestart, 1) << rate << " Hz";
-        EXPECT_EQ (instance.latency(), (uint32_t) std::lround (0.0015 * rate) + 6) << rate << " Hz";
-    }
-    EXPECT_EQ (instance.latencyChanges, 2); // 48 to 96 kHz, 96 to 44.1 kHz
+        SCOPED_TRACE (restarts == Instance::Restarts::insideTheCall ? "inside the call" : "after the call");
+        Instance instance (bundle(), pluginId);
+        ASSERT_TRUE (instance.isCreated());
+        instance.restarts = restarts;
 
-    auto output = sine (2048, 997.0, 44100.0, 0.5f);
-    EXPECT_NE (instance.process (output.left.data(), output.right.data(), 512, {}), CLAP_PROCESS_ERROR);
+        for (const double rate : {48000.0, 48000.0, 96000.0, 44100.0})
+        {
+            ASSERT_TRUE (instance.activate (rate, 512)) << rate << " Hz";
+            EXPECT_FALSE (instance.runawayRestarts) << rate << " Hz";
+            EXPECT_LE (instance.deepestRestart, 1) << rate << " Hz";
+            EXPECT_EQ (instance.latency(), (uint32_t) std::lround (0.0015 * rate) + 6) << rate << " Hz";
+        }
+        EXPECT_EQ (instance.latencyChanges, 2); // 48 to 96 kHz, 96 to 44.1 kHz
+
+        auto output = sine (2048, 997.0, 44100.0, 0.5f);
+        EXPECT_NE (instance.process (output.left.data(), output.right.data(), 512, {}), CLAP_PROCESS_ERROR);
+    }
 }
 
 TEST (ClapHost, theEditorTakesTheHostsScaleTimesTheUsersSize)
