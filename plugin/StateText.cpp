@@ -73,11 +73,22 @@ bool isSafeToParse (const char* utf8, size_t sizeInBytes) noexcept
         declaration
     } tag = Tag::none;
     char lastInTag = '\0';
+    char quote = '\0'; // inside a tag's quoted attribute value: its quote character
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = utf8[i];
         const auto next = i + 1 < size ? utf8[i + 1] : '\0';
-        if (c == '<')
+        if (quote != '\0' && c != '<' && c != '&')
+        {
+            // A value may hold ">", "/" and "=" (JUCE escapes ">" when it writes, others may not).
+            if (c == quote)
+                quote = '\0';
+            lastInTag = c;
+            continue;
+        }
+        if (tag != Tag::none && (c == '"' || c == '\''))
+            quote = c;
+        else if (c == '<')
         {
             // A "<" before the open tag's ">" (in its attributes too, where XML forbids it).
             if (++tags > maximumTags || next == '!' || tag != Tag::none)
