@@ -21,11 +21,12 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# The arm64 versions of the libraries scripts/setup.sh installs for the build: its lib*-dev and
-# zlib1g-dev packages (lv2-dev is there for the validator; JUCE carries the LV2 headers it uses).
+# The arm64 versions of the libraries the build links (lv2-dev is not among them: it is there for
+# the validator, and JUCE carries the LV2 headers it uses).
+# shellcheck source=scripts/packages.sh
+source "$root/scripts/packages.sh"
 arm64_packages() {
-  sed -n '/^PACKAGES=(/,/^)/p' "$root/scripts/setup.sh" | sed 's/#.*//' | tr -s ' \t' '\n' \
-    | grep -E '^(lib|zlib).*-dev$' | sed 's/$/:arm64/'
+  printf '%s:arm64\n' "${BUILD_LIBRARIES[@]}"
 }
 
 missing_packages() {

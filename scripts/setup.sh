@@ -17,25 +17,8 @@ declare -A JUCE_FILES=(
   ["juce_8.0.6+ds-2.debian.tar.xz"]="98f781365d85d35639b5c47416b769c3d68ad9858c8559fc6c80bb95710976a1"
 )
 
-PACKAGES=(
-  g++ cmake ninja-build pkgconf dpkg-dev ccache patch
-  libasound2-dev libfreetype-dev libfontconfig-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-  libpng-dev libjpeg-dev zlib1g-dev libflac-dev libsndfile1-dev
-  libgtest-dev libbenchmark-dev
-  ladspa-sdk xvfb xauth
-  # the package and its checks: dependency scan, lintian, desktop-file-validate, lv2_validate
-  file lintian desktop-file-utils sordi lv2-dev
-  # the host matrix (scripts/test-hosts.sh): Debian's own hosts, a JACK server, window tools
-  ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
-  # more LV2 hosts for it: command-line renderers, and PipeWire's filter-chain
-  ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus
-  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  # and the desktop editors among them: Audacity (through its script pipe), MusE, Mixxx
-  audacity muse mixxx jack-capture
-  # the measurement report's plots (scripts/measure.sh)
-  python3-matplotlib python3-numpy
-)
+# shellcheck source=scripts/packages.sh
+source "$here/scripts/packages.sh"
 
 cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"
 juce_tree="$cache_root/juce-$JUCE_VERSION"

@@ -12,6 +12,13 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # the build machine's /usr/lib/x86_64-linux-gnu. pkg-config: Debian's cross wrapper (pkgconf:arm64),
 # which reads only the arm64 and the architecture-independent .pc files.
 find_program(PKG_CONFIG_EXECUTABLE NAMES aarch64-linux-gnu-pkg-config REQUIRED)
+# Headers, libraries and packages are the target's; programs (juceaide's compiler, qemu) the
+# build machine's. With no sysroot (multiarch), "ONLY" searches the host prefixes with the arm64
+# library architecture, which is what the build needs.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # Programs built for the target (tests, JUCE's LV2 and VST3 manifest writers, the preset and icon
 # writers that run during the build) run on this machine through qemu-user. juceaide is built for
