@@ -47,9 +47,10 @@ public:
     float lastDrive = -999.0f;
     float lastTone = -999.0f;
 
-private:
+    /** The DC blocker's pole, a fixed coefficient per sample (its corner moves with the rate). */
     static constexpr float dcPole = 0.9995f;
 
+private:
     // One coefficient set per role, shared by both channels.
     Coefficients::Ptr headBumpCoefs, lowPassCoefs, toneLowCoefs, toneHighCoefs;
     PostFilterCascade cascade;

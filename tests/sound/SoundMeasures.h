@@ -4,6 +4,7 @@
 // DC and peak levels, third-octave band levels and the THD of a sine, all in double precision.
 #include <array>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include <juce_dsp/juce_dsp.h>
@@ -177,22 +178,38 @@ inline std::vector<double> thirdOctaveLevels (const Stereo& s, int from)
     in dB, over a whole number of periods of `frequency` from `from`. */
 inline double thdDb (const Stereo& s, double frequency, int from, int length)
 {
-    const auto amplitudeAt = [&] (double f)
+    // Each harmonic's power is what a Blackman-Harris windowed spectrum holds within its main lobe
+    // and 1 % of the harmonic's frequency: a pitch moved by the flutter still counts in full.
+    const auto pi = juce::MathConstants<double>::pi;
+    std::vector<std::complex<double>> windowed ((size_t) length);
+    for (int i = 0; i < length; ++i)
     {
-        double re = 0, im = 0;
-        for (int i = 0; i < length; ++i)
+        const auto x = 2 * pi * i / length;
+        const auto w =
+            0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2 * x) - 0.01168 * std::cos (3 * x);
+        windowed[(size_t) i] = s.left[(size_t) (from + i)] * w;
+    }
+    const auto binHz = rate / length;
+    const auto powerNear = [&] (double f)
+    {
+        const auto halfWidth = 5 * binHz + 0.01 * f;
+        double power = 0;
+        for (int k = (int) std::ceil ((f - halfWidth) / binHz);
+             k <= (int) std::floor ((f + halfWidth) / binHz);
+             ++k)
         {
-            const auto angle = 2.0 * juce::MathConstants<double>::pi * f * i / rate;
-            re += s.left[(size_t) (from + i)] * std::cos (angle);
-            im -= s.left[(size_t) (from + i)] * std::sin (angle);
+            std::complex<double> bin;
+            for (int i = 0; i < length; ++i)
+                bin += windowed[(size_t) i] * std::polar (1.0, -2 * pi * k * i / length);
+            power += std::norm (bin);
         }
-        return std::hypot (re, im);
+        return power;
     };
-    const auto fundamental = amplitudeAt (frequency);
+    const auto fundamental = powerNear (frequency);
     double harmonics = 0;
     for (int h = 2; h <= 10; ++h)
-        harmonics += std::pow (amplitudeAt (h * frequency), 2.0);
-    return 10.0 * std::log10 (std::max (harmonics, 1.0e-30) / std::max (fundamental * fundamental, 1.0e-30));
+        harmonics += powerNear (h * frequency);
+    return 10.0 * std::log10 (std::max (harmonics, 1.0e-30) / std::max (fundamental, 1.0e-30));
 }
 
 /** The energy of the left channel that is neither DC nor a harmonic of `frequency` below half the

@@ -43,24 +43,86 @@ double mean (const std::vector<float>& signal, int from, int length)
 }
 } // namespace
 
+namespace
+{
+/** The 4-term Blackman-Harris window: sidelobes below -92 dB, so a strong fundamental does not
+    leak into the harmonics' bands. */
+std::vector<double> blackmanHarris (int length)
+{
+    std::vector<double> w ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = 2.0 * M_PI * i / length;
+        w[(size_t) i] =
+            0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2 * x) - 0.01168 * std::cos (3 * x);
+    }
+    return w;
+}
+
+/** The power (mean square) of whatever lies within `halfWidth` of `centre`: the windowed
+    spectrum's bins in that band, summed. A component whose pitch wanders inside the band counts
+    in full, where one DFT at the nominal frequency would miss part of it. */
+double bandPower (const std::vector<float>& signal,
+                  const std::vector<double>& window,
+                  double centre,
+                  double halfWidth,
+                  double rate,
+                  int from)
+{
+    const auto length = (int) window.size();
+    double windowEnergy = 0.0;
+    for (const auto w : window)
+        windowEnergy += w * w;
+    const auto binWidth = rate / length;
+    double sum = 0.0;
+    for (auto bin = (int) std::ceil ((centre - halfWidth) / binWidth); bin * binWidth <= centre + halfWidth;
+         ++bin)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto angle = 2.0 * M_PI * bin * i / length;
+            const auto x = signal[(size_t) (from + i)] * window[(size_t) i];
+            re += x * std::cos (angle);
+            im -= x * std::sin (angle);
+        }
+        sum += re * re + im * im;
+    }
+    // Parseval: a sine's bins on one side hold a quarter of its squared amplitude times
+    // length x window energy; its mean square is half its squared amplitude.
+    return 2.0 * sum / (length * windowEnergy);
+}
+} // namespace
+
 Distortion
     distortion (const std::vector<float>& signal, double fundamental, double rate, int from, int length)
 {
+    // Each component's band: the window's main lobe (4 bins either side) and 1 % of its frequency
+    // (17 cents), room for the flutter's pitch swings; the bands of neighbours never meet.
+    const auto window = blackmanHarris (length);
+    const auto bandOf = [&] (int h)
+    {
+        return bandPower (signal,
+                          window,
+                          h * fundamental,
+                          5.0 * rate / length + 0.01 * h * fundamental,
+                          rate,
+                          from);
+    };
+
     Distortion d;
-    const auto a1 = amplitudeAt (signal, fundamental, rate, from, length);
+    const auto p1 = bandOf (1);
     double harmonics = 0.0;
     for (int h = 2; h <= highestHarmonic; ++h)
     {
-        const auto ah = amplitudeAt (signal, h * fundamental, rate, from, length);
-        d.harmonicsDbc[(size_t) h] = powerDb ((ah * ah) / (a1 * a1));
-        harmonics += ah * ah;
+        const auto ph = bandOf (h);
+        d.harmonicsDbc[(size_t) h] = powerDb (ph / p1);
+        harmonics += ph;
     }
-    d.thdDb = powerDb (harmonics / (a1 * a1));
-    // By Parseval, over whole periods: the mean square is DC squared plus half of each
-    // component's squared amplitude.
+    d.thdDb = powerDb (harmonics / p1);
     const auto dc = mean (signal, from, length);
-    const auto rest = meanSquare (signal, from, length) - dc * dc - 0.5 * a1 * a1;
-    d.thdNDb = powerDb (std::max (rest, 0.0) / (0.5 * a1 * a1));
+    const auto rest = meanSquare (signal, from, length) - dc * dc - p1;
+    d.thdNDb = powerDb (std::max (rest, 0.0) / p1);
     return d;
 }
 

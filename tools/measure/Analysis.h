@@ -13,6 +13,9 @@ constexpr int highestHarmonic = 10;
 /** The amplitude of the component at `frequency` (a direct DFT at exactly that frequency). */
 double amplitudeAt (const std::vector<float>& signal, double frequency, double rate, int from, int length);
 
+/** Harmonic distortion, each component measured as the power in a band around its nominal
+    frequency in a Blackman-Harris windowed spectrum, so that a pitch that wanders (the flutter)
+    is measured in full. */
 struct Distortion
 {
     /** Harmonics 2 to 10 against the fundamental, in dBc; index 0 and 1 unused. */

@@ -43,7 +43,13 @@ int main (int argc, char* argv[])
         for (int drive = 0; drive <= 36; ++drive)
             drives.push_back (drive);
         jobs.emplace_back ([drives] { return distortionAgainstDrive (drives); });
-        for (auto job : {transferCurves, harmonics, levelAgainstDrive, filterResponses, flutter, alignment})
+        for (auto job : {transferCurves,
+                         harmonics,
+                         levelAgainstDrive,
+                         filterResponses,
+                         flutter,
+                         alignment,
+                         engineConstants})
             jobs.emplace_back (job);
         jobs.emplace_back ([] { return aliasSweep (Character::fuzz); });
         jobs.emplace_back ([] { return aliasSweep (Character::transistor); });

@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/Characters.h"
+#include "engine/Flutter.h"
+#include "engine/PostFilters.h"
 #include "tools/measure/AliasReference.h"
 #include "tools/measure/Analysis.h"
 #include "tools/measure/Fft.h"
@@ -37,6 +39,14 @@ std::vector<float> periodicSine (int numSamples, int cycles, int period, double 
 // The 1 kHz test tone at 48 kHz, and where it is analysed: 100 periods after half a second, by
 // which time the DC blocker and the envelopes have settled far enough for a ratio of levels.
 constexpr int toneSettle = 24000, toneLength = 4800;
+
+/** The small-signal gain of a character's curve at drive 0 dB (its slope at 0). */
+double curveSlopeAtZero (Character c)
+{
+    const Characters::Curve curve (c);
+    constexpr float step = 1.0e-3f;
+    return (double (curve (step)) - double (curve (-step))) / (2.0 * step);
+}
 std::vector<float> tone1k (int numSamples)
 {
     return periodicSine (numSamples, 1, 48, -12.0);
@@ -72,7 +82,7 @@ Table transferCurves()
         ramp[(size_t) i] = static_cast<float> (i < quarter       ? -double (i) / quarter
                                                : i < 3 * quarter ? -1.0 + double (i - quarter) / quarter
                                                                  : 1.0 - double (i - 3 * quarter) / quarter);
-    const auto pole = double (0.9995f);
+    const auto pole = double (PostFilters::dcPole);
     for (auto c : allCharacters)
         for (auto drive : {0.0, 12.0, 24.0, 36.0})
         {
@@ -122,7 +132,9 @@ Table distortionAgainstDrive (const std::vector<double>& drives)
             "dBFS, 48 kHz, over 100 periods after 0.5 s; tone 0 %, auto gain off (its glide would "
             "modulate the level inside the window), mix 100 %, output 0 dB; "
             "flutter 0 %, and Tape once more at flutter 50 % (the sound fingerprints' setting; flutter "
-            "moves only Tape).",
+            "moves only Tape). Each component is the power within its band of a Blackman-Harris "
+            "windowed spectrum (the main lobe and 1 % of its frequency), so a pitch that the flutter "
+            "moves still counts in full.",
             {"character", "flutter_pct", "drive_db", "thd_db", "thd_n_db"},
             {}};
     const auto measure = [&t, &drives] (Character c, double flutter)
@@ -231,8 +243,8 @@ Table filterResponses()
             "auto gain off, flutter 0 %, mix 100 %, output 0 dB. The noise reaches the curve at -30 dBFS "
             "RMS, where it is nearly linear: the tilt through Transistor at drive 0 dB; Tape's head bump "
             "and low-pass at each drive with the noise lowered by the drive; Fuzz at drive 0 dB, the "
-            "noise lowered by its own 14.3 dB of gain, which is divided out. 48 kHz unless the rate "
-            "says otherwise.",
+            "noise lowered by its own gain (engine-constants.csv), which is divided out. 48 kHz unless "
+            "the rate says otherwise.",
             {"figure", "label", "rate_hz", "frequency_hz", "gain_db"},
             {}};
     const auto add =
@@ -262,7 +274,7 @@ Table filterResponses()
 
     Settings fuzz;
     fuzz.type = Character::fuzz;
-    const auto fuzzGainDb = 20.0 * std::log10 (3.0 * 1.6 / std::tanh (1.6)); // its slope at 0
+    const auto fuzzGainDb = 20.0 * std::log10 (curveSlopeAtZero (Character::fuzz));
     add ("fuzz", "drive 0 dB", rate, response (fuzz, rate, -30.0 - fuzzGainDb, gainOf (fuzzGainDb)));
 
     for (auto sampleRate : {44100.0, 48000.0, 96000.0, 192000.0})
@@ -351,9 +363,10 @@ Table aliasTable()
     Table t{"alias",
             "Energy that is neither DC nor a harmonic of a 9.5 kHz sine at -6 dBFS (exactly 19 cycles in "
             "96 samples), 48 kHz, over 4800 samples after 1 s, in dBc; drive 24 dB, tone 0 %, flutter 0 %, "
-            "auto gain off, mix 100 %. 'alias_free' is the same curve in double precision at 64x the rate "
-            "with an ideal low-pass, the floor a render without aliasing would reach.",
-            {"character", "drive_db", "measured_dbc", "alias_free_dbc"},
+            "auto gain off, mix 100 %. 'reference_64x' is the character's static curve alone (no filters) "
+            "in double precision at 64x the rate, then an ideal low-pass: far less aliasing than 4x, "
+            "though not none, since a curve that bends abruptly still makes harmonics beyond 64x.",
+            {"character", "drive_db", "measured_dbc", "reference_64x_dbc"},
             {}};
     constexpr int settle = 48000, length = 4800;
     const auto input = periodicSine (settle + length, 19, 96, -6.0);
@@ -417,6 +430,21 @@ Table alignment()
                 fixed (analysis::residualDb (noise, mix0.left, mix0.latency), 1),
                 fixed (analysis::residualDb (noise, bypass.left, bypass.latency), 1)});
     }
+    return t;
+}
+Table engineConstants()
+{
+    Table t{"engine-constants",
+            "Constants the report's text quotes, read from the engine itself: the DC blocker's pole "
+            "(a fixed coefficient per sample), Fuzz's gain at drive 0 dB (its curve's slope at 0), "
+            "and the flutter's wow and flutter rates and the random drift's interval.",
+            {"name", "value"},
+            {}};
+    t.add ({"dc_pole", fixed (PostFilters::dcPole, 6)});
+    t.add ({"fuzz_gain_db", fixed (20.0 * std::log10 (curveSlopeAtZero (Character::fuzz)), 2)});
+    t.add ({"wow_hz", fixed (TapeFlutter::wowHz, 2)});
+    t.add ({"flutter_hz", fixed (TapeFlutter::flutterHz, 2)});
+    t.add ({"drift_interval_samples", std::to_string (TapeFlutter::samplesPerDriftTarget)});
     return t;
 }
 } // namespace measurements

@@ -38,4 +38,7 @@ Table aliasTable();
 
 /** Latency at each rate, and the null tests of mix 0 and bypass against the delayed input. */
 Table alignment();
+
+/** The engine's constants that the report's text quotes. */
+Table engineConstants();
 } // namespace measurements

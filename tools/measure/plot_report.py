@@ -8,6 +8,7 @@ caption each CSV file carries (how it was made) and the tables. FINGERPRINTS, th
 fingerprints of the tests, puts their THD values beside the report's.
 """
 import csv
+import math
 import os
 import sys
 
@@ -239,6 +240,23 @@ def write_report(folder, report, fingerprints):
         thd_rows.append([character, flutter, row["thd_db"], row["thd_n_db"],
                          f"{fp[character]:.3f}" if same and character in fp else "-"])
     alias_caption, alias = read(folder, "alias")
+    _, constant_rows = read(folder, "engine-constants")
+    constants = {r["name"]: float(r["value"]) for r in constant_rows}
+    dc_corner = lambda rate: -math.log(constants["dc_pole"]) * rate / (2 * math.pi)  # noqa: E731
+    drift = int(constants["drift_interval_samples"])
+    _, curve_rows = read(folder, "transfer-curves")
+    # How far the processor's dots lie from the curve, per character: the largest gap and where.
+    gaps = {}
+    for r in curve_rows:
+        gap = abs(float(r["measured"]) - float(r["editor"]))
+        if gap >= gaps.get(r["character"], (-1.0,))[0]:
+            gaps[r["character"]] = (gap, r["drive_db"], float(r["input"]))
+    close = [c for c in CHARACTERS if gaps[c][0] < 0.001]
+    apart = [c for c in CHARACTERS if gaps[c][0] >= 0.001]
+    curve_text = (f"{' and '.join(close)} sit on their lines within 0.001. "
+                  if close else "") + " ".join(
+        f"{c}'s dots leave its line by up to {gaps[c][0]:.3f} (at {gaps[c][1]} dB, input {gaps[c][2]:g}): "
+        "its filters act on the ramp too, most where the curve bends sharply." for c in apart)
     align_caption, align = read(folder, "alignment")
 
     text = f"""# Klev Saturation, measured
@@ -252,8 +270,10 @@ figure says how it was made; the data behind it sits beside it in `docs/measurem
 ## Transfer curves
 
 {figure("transfer-curves", "Transfer curves of the four characters at drive 0, 12, 24 and 36 dB")}
-The measured dots sit on the editor's curves: the display draws exactly what the engine computes.
-"Tube" and "Fuzz" are asymmetric (even harmonics); "Fuzz" adds about 14 dB of gain of its own.
+The lines are each character's curve at the drive's gain, computed by the engine's own curve code,
+which the editor's display draws as well; the dots are the whole processor's output, filters
+included, with the DC blocker undone. {curve_text}
+"Tube" and "Fuzz" are asymmetric (even harmonics); "Fuzz" adds {constants["fuzz_gain_db"]:.1f} dB of gain of its own.
 
 ## Harmonics
 
@@ -281,13 +301,13 @@ With auto gain on, the output stays near the input's level however hard the curv
 {figure("filters-tilt-rates", "The tone tilt at 44.1, 48, 96 and 192 kHz", "filters")}
 The tilt's curves at the four rates lie on top of each other: it does not depend on the rate.
 Below about 40 Hz they part, and that is the DC blocker, not the tilt: its coefficient is fixed per
-sample, so its corner lies at 3.5 Hz at 44.1 kHz and at 15 Hz at 192 kHz.
+sample, so its corner lies at {dc_corner(44100):.1f} Hz at 44.1 kHz and at {dc_corner(192000):.1f} Hz at 192 kHz.
 
 ## Flutter
 
 {figure("flutter", "Pitch deviation in cents over 4 s at flutter 50 and 100 %")}
-The steady 0.55 Hz wow and 6.8 Hz flutter sines swing the pitch by a few cents; the larger, quick
-steps are the random drift, which heads for a new target every 2400 samples (50 ms at 48 kHz).
+The steady {constants["wow_hz"]:g} Hz wow and {constants["flutter_hz"]:g} Hz flutter sines swing the pitch by a few cents; the larger, quick
+steps are the random drift, which heads for a new target every {drift} samples ({drift / 48:g} ms at 48 kHz).
 
 ## Aliasing
 
@@ -298,20 +318,19 @@ steps are the random drift, which heads for a new target every 2400 samples (50 
 
 {alias_caption}
 
-{table(["character", "drive (dB)", "measured (dBc)", "alias-free reference (dBc)"],
-       [[r["character"], r["drive_db"], r["measured_dbc"], r["alias_free_dbc"]] for r in alias])}
+{table(["character", "drive (dB)", "measured (dBc)", "64x reference (dBc)"],
+       [[r["character"], r["drive_db"], r["measured_dbc"], r["reference_64x_dbc"]] for r in alias])}
 
 Data: [alias.csv]({rel}/alias.csv). The test command checks these figures against the sound
 fingerprints (within 0.1 dB).
 
 What folds back here is made inside the curve, not let through by the filters: at 24 dB of drive a
-9.5 kHz tone comes out of the curve nearly square, and its 19th and 21st harmonics (180.5 and
-199.5 kHz) lie beyond half of the 4x rate (96 kHz) the moment they are made, where no filter can
-reach them; they land at 11.5 and 7.5 kHz, the two largest of the components counted above. A tone
-that high, driven that hard, is the worst case of 4x oversampling; lower tones and gentler drive
-fold far less, as the spectrogram shows. The reference does the same at 64x: "Tube" and
-"Transistor" are smooth and leave nothing, while "Tape" and "Fuzz" bend abruptly at zero (their
-curvature jumps there), so their harmonics fall slowly and even 64x leaves a little.
+9.5 kHz tone comes out of the curve nearly square, and every harmonic from the 11th up (104.5 kHz)
+lies beyond half of the 4x rate (96 kHz) the moment it is made, where no filter can reach it. A
+tone that high, driven that hard, is the worst case of 4x oversampling; lower tones and gentler
+drive fold far less, as the spectrogram shows. The reference does the same at 64x: "Tube" and
+"Transistor" are smooth and leave next to nothing, while "Tape" and "Fuzz" bend abruptly at zero
+(their curvature jumps there), so their harmonics fall slowly and even 64x leaves a little.
 
 ## Alignment
 
