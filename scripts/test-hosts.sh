@@ -10,6 +10,9 @@
 #     parameter's value told to the host, a state saved with an earlier release reopened;
 #   Audacity, through its script pipe: drive set by a preset of Audacity's, and a factory preset
 #     by its label, each render against klev-render's;
+#   MusE, under JACK: a song's drive played against klev-render, its generic controls, its state
+#     saved and reopened, a song saved with an earlier release reopened;
+#   Mixxx: the LV2 accepted and loaded in an effect unit;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
 #   ffmpeg's lv2 filter, lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
 #     through the control port from each one's own interface, the render against klev-render's;
@@ -460,6 +463,107 @@ run_audacity() {
   fi
 }
 
+# --- MusE: a song with the LV2 on a wave track, under a JACK server of its own ---
+run_muse() {
+  if ! have muse; then
+    record SKIP MusE "all checks" "(not installed: apt-get install muse)"
+    return
+  fi
+  local version out status line check detail
+  version="$(dpkg-query -W -f '${Version}' muse 2>/dev/null | cut -d- -f1)"
+  if [ -z "$display" ]; then
+    record SKIP "MusE $version" "all checks" "(needs Xvfb)"
+    return
+  fi
+  command_line_signal
+  # tests/hosts/muse-run.py: drive 18 set through MusE's own controls (the song's), the render
+  # from JACK transport against klev-render's, the song saved and reopened, and a song MusE saved
+  # with an earlier release (no control ports: tests/hosts/fixtures/muse-4.1-lv2).
+  out="$(DISPLAY="$display" KLEV_LV2_URI="$lv2_uri" timeout 300 python3 "$hosts_dir/muse-run.py" "$work/muse" \
+    "$work/out/cli-in.wav" "$work/out/cli-expected.wav" "$renderer" 2>&1)"
+  status=$?
+  echo "$out" >"$work/muse-run.log"
+  if [ "$status" = 3 ]; then
+    record SKIP "MusE $version" "all checks" "(MusE cannot run here: $(tail -1 <<<"$out"))"
+    return
+  fi
+  while IFS=$'\t' read -r line check detail; do
+    case "$line" in PASS | FAIL | NOTE) record "$line" "MusE $version" "$check" "($detail)" ;; esac
+  done <<<"$out"
+  grep -q $'^PASS\t\|^FAIL\t' <<<"$out" \
+    || record FAIL "MusE $version" "all checks" "(exit status $status: $(tail -1 <<<"$out"); $work/muse-run.log)"
+}
+
+# --- Mixxx ---
+run_mixxx() {
+  if ! have mixxx; then
+    record SKIP Mixxx "LV2 accepted and loaded in an effect unit" "(not installed: apt-get install mixxx)"
+    return
+  fi
+  local version
+  version="$(dpkg-query -W -f '${Version}' mixxx 2>/dev/null | sed 's/^[0-9]*://; s/[~+-].*//')"
+  if [ -z "$display" ] || ! have xdotool; then
+    record SKIP "Mixxx $version" "LV2 accepted and loaded in an effect unit" "(needs Xvfb and xdotool)"
+    return
+  fi
+  # Mixxx 2.3 logs nothing about LV2 plug-ins, and greys out in its list (never loads) any that is
+  # not 2 in, 2 out or has an lv2:requiredFeature. So a fresh profile has the plug-in in its first
+  # effect unit: accepted, Mixxx loads its binary at start; refused, it never does.
+  local settings="$work/mixxx/settings"
+  mkdir -p "$settings"
+  cat >"$settings/effects.xml" <<XML
+<?xml version='1.0' encoding='utf-8'?>
+<MixxxEffects schemaVersion="0">
+ <Rack>
+  <Group>[EffectRack1]</Group>
+  <Chains>
+   <EffectChain>
+    <Id>klev</Id>
+    <Name>Klev</Name>
+    <InsertionType>INSERT</InsertionType>
+    <SuperParameterValue>0</SuperParameterValue>
+    <Effects>
+     <Effect><Id>$lv2_uri</Id><Version></Version><MetaParameterValue>0</MetaParameterValue><Parameters/></Effect>
+    </Effects>
+   </EffectChain>
+   <EffectChain/>
+   <EffectChain/>
+   <EffectChain/>
+  </Chains>
+ </Rack>
+</MixxxEffects>
+XML
+  DISPLAY="$display" mixxx --settingsPath "$settings/" >"$work/mixxx/stdout.log" 2>&1 &
+  local pid=$! loaded=0 waited=0 window
+  pids+=("$pid")
+  while [ "$waited" -lt 40 ] && kill -0 "$pid" 2>/dev/null; do
+    # The first start's questions: no music folder (Escape), no sound output (Return: continue).
+    for window in $(DISPLAY="$display" xdotool search --name 'Choose music library directory' 2>/dev/null); do
+      DISPLAY="$display" xdotool windowfocus --sync "$window" key Escape 2>/dev/null
+    done
+    for window in $(DISPLAY="$display" xdotool search --name 'No Output Devices' 2>/dev/null); do
+      DISPLAY="$display" xdotool windowfocus --sync "$window" key Return 2>/dev/null
+    done
+    grep -qF "Klev Saturation.so" "/proc/$pid/maps" 2>/dev/null && { loaded=1; break; }
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  [ "$loaded" = 1 ] && sleep 3 # and still up a moment later
+  if [ "$loaded" = 1 ] && kill -0 "$pid" 2>/dev/null; then
+    record PASS "Mixxx $version" "LV2 accepted and loaded in an effect unit" "(its binary mapped, Mixxx up 3 s later)"
+  elif kill -0 "$pid" 2>/dev/null; then
+    record FAIL "Mixxx $version" "LV2 accepted and loaded in an effect unit" \
+      "(not loaded in 20 s: Mixxx refuses an lv2:requiredFeature and all but 2 in, 2 out)"
+  else
+    wait "$pid"
+    record FAIL "Mixxx $version" "LV2 accepted and loaded in an effect unit" "(Mixxx stopped, status $?; $work/mixxx/stdout.log)"
+  fi
+  kill "$pid" 2>/dev/null
+  sleep 1
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 # --- lv2file ---
 run_lv2file() {
   if ! have lv2file; then
@@ -610,7 +714,7 @@ run_pipewire() {
 }
 
 started=$(date +%s)
-for check in lv2_ui_scale ardour qtractor jalv audacity lv2file ffmpeg lv2apply gstreamer pipewire; do
+for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg lv2apply gstreamer pipewire; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done
