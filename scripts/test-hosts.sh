@@ -97,7 +97,18 @@ preset_count="$(grep -c . <<<"$preset_names")"
 
 # --- a screen and a JACK server of the checks' own, stopped on exit ---
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; }
+jack_registry_was_there=0
+[ -e /dev/shm/jack-shm-registry ] && jack_registry_was_there=1
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  # JACK's shared memory: the server's own files, and the registry if this run made it and no
+  # other server is left to use it.
+  [ -n "${JACK_DEFAULT_SERVER:-}" ] && rm -f /dev/shm/jack_*"$JACK_DEFAULT_SERVER"* /dev/shm/jack_sem.*"$JACK_DEFAULT_SERVER"*
+  if [ "$jack_registry_was_there" = 0 ] && ! pgrep -x jackd >/dev/null; then
+    rm -f /dev/shm/jack-shm-registry
+  fi
+}
 trap cleanup EXIT
 display=""
 if have Xvfb; then
