@@ -19,7 +19,7 @@ PACKAGES=(
   # the host matrix (scripts/test-hosts.sh): Debian's own hosts, a JACK server, window tools
   ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
   # more LV2 hosts for it: command-line renderers, and PipeWire's filter-chain
-  ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus
+  ffmpeg mpv lilv-utils pipewire pipewire-bin wireplumber dbus
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # and the desktop editors among them: Audacity (through its script pipe), MusE, Mixxx
   audacity muse mixxx jack-capture

@@ -14,7 +14,7 @@
 #     saved and reopened, a song saved with an earlier release reopened;
 #   Mixxx: the LV2 accepted and loaded in an effect unit;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
-#   ffmpeg's lv2 filter, lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
+#   ffmpeg's lv2 filter (and mpv's, through it), lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
 #     through the control port from each one's own interface, the render against klev-render's;
 #   the LV2 editor in a host window at the host's scale (tests/plugin/Lv2UiScaleTest.cpp).
 # A host that is not installed is skipped with a one-line reason (scripts/setup.sh installs them).
@@ -654,6 +654,20 @@ run_ffmpeg() {
     -c:a pcm_f32le "$work/out/ffmpeg.wav"
 }
 
+run_mpv() {
+  if ! have mpv; then
+    record SKIP mpv "render" "(not installed: apt-get install mpv)"
+    return
+  fi
+  command_line_signal
+  # ffmpeg's lv2 filter inside mpv's own filter chain, written by its PCM audio output; the URI's
+  # colons escaped once for the filter's options, once for the graph, once for mpv's list.
+  command_line_render "mpv $(dpkg-query -W -f '${Version}' mpv 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')" \
+    "lavfi lv2 filter, c=drive=18, equals klev-render" "bit for bit" 0 "$work/out/mpv.wav" \
+    mpv --no-config --really-quiet --ao=pcm --ao-pcm-file="$work/out/mpv.wav" --ao-pcm-waveheader=yes \
+    --audio-format=floatp --af="lavfi=[lv2=p=${lv2_uri//:/\\\\\\:}:c=drive=18]" "$work/out/cli-in.wav"
+}
+
 run_lv2apply() {
   if ! have lv2apply; then
     record SKIP lv2apply "render" "(not installed: apt-get install lilv-utils)"
@@ -725,7 +739,7 @@ run_pipewire() {
 }
 
 started=$(date +%s)
-for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg lv2apply gstreamer pipewire; do
+for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done
