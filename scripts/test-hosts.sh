@@ -14,8 +14,9 @@
 #     saved and reopened, a song saved with an earlier release reopened;
 #   Mixxx: the LV2 accepted and loaded in an effect unit;
 #   lv2file (no bounded block lengths): a render against klev-render, shifted by the latency;
-#   ffmpeg's lv2 filter (and mpv's, through it), lv2apply, GStreamer's lv2 element and PipeWire's filter-chain: drive set
-#     through the control port from each one's own interface, the render against klev-render's;
+#   ffmpeg's lv2 filter (and mpv's, through it), lv2apply, GStreamer's lv2 element and PipeWire's
+#     filter-chain: drive set through the control port from each one's own interface, the render
+#     against klev-render's;
 #   the LV2 editor in a host window at the host's scale (tests/plugin/Lv2UiScaleTest.cpp).
 # A host that is not installed is skipped with a one-line reason (scripts/setup.sh installs them).
 # Prints one line per check and a summary; exits 1 if any check failed.
