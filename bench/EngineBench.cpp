@@ -71,9 +71,11 @@ void engineOversampler (benchmark::State& state)
 
 /** A processor as the block benchmarks run it: the character at 36 dB drive, tone +30 %, "Tape" with
     flutter at 100 %. */
-std::unique_ptr<SaturationProcessor> makeProcessor (int character, int samplesPerBlock)
+std::unique_ptr<SaturationProcessor>
+    makeProcessor (int character, int samplesPerBlock, Oversampling oversampling = defaultOversampling)
 {
     auto processor = std::make_unique<SaturationProcessor>();
+    processor->getEngine().setOversampling (oversampling);
     auto setPlain = [&] (const char* id, float value)
     {
         auto* p = processor->parameters.getParameter (id);
@@ -89,7 +91,8 @@ std::unique_ptr<SaturationProcessor> makeProcessor (int character, int samplesPe
 
 void processBlock (benchmark::State& state)
 {
-    auto processor = makeProcessor (static_cast<int> (state.range (0)), blockSize);
+    const auto oversampling = oversamplingFromFactor (state.range (1) > 0 ? (int) state.range (1) : 4);
+    auto processor = makeProcessor (static_cast<int> (state.range (0)), blockSize, oversampling.value());
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
     fillNoise (source);
     juce::MidiBuffer midi;
@@ -233,7 +236,7 @@ private:
 BENCHMARK (bareOversampler);
 BENCHMARK (engineOversampler);
 // 0 Tape (flutter 100 %), 1 Tube, 2 Transistor, 3 Fuzz; all at 36 dB drive.
-BENCHMARK (processBlock)->DenseRange (0, 3)->ArgName ("type");
+BENCHMARK (processBlock)->ArgsProduct ({{0, 1, 2, 3}, {4, 8, 16}})->ArgNames ({"type", "quality"});
 // 1 to 256 instances of each character, 128-sample blocks.
 BENCHMARK (instancesOnOneCore)
     ->ArgsProduct ({{0, 1, 2, 3}, {1, 64, 128, 192, 256}})

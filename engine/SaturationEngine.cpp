@@ -10,7 +10,6 @@
 namespace
 {
 constexpr int numChannels = 2;
-constexpr size_t oversamplingFactorLog2 = 2; // 4x
 
 constexpr float floatMax = std::numeric_limits<float>::max();
 constexpr int minimumRingSize = 4096;
@@ -138,11 +137,14 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     if (supportsSampleRate (newSampleRate))
         sampleRate = newSampleRate;
 
-    // Two half-band polyphase IIR stages, maximum quality, integer latency.
-    oversampler = std::make_unique<PolyphaseOversampler> (oversamplingFactorLog2, true, true);
+    // One half-band polyphase IIR stage per doubling, maximum quality, integer latency.
+    oversampler = std::make_unique<PolyphaseOversampler> ((size_t) stagesOf (oversampling), true, true);
 
     preparedBlockSize = std::max (1, samplesPerBlock);
     oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
+    for (auto& antialiaser : fuzzAntialiasers)
+        antialiaser.prepare (oversampling == Oversampling::x16 ? preparedBlockSize * factorOf (oversampling)
+                                                               : 0);
 
     baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
     latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
@@ -245,8 +247,19 @@ BlockLevels
     juce::dsp::AudioBlock<float> block (channels, numChannels, static_cast<size_t> (n));
     auto upsampled = oversampler->processSamplesUp (block);
     const auto numUpsampled = static_cast<int> (upsampled.getNumSamples());
+    const auto antialiasedFuzz = oversampling == Oversampling::x16 && settings.character == Character::fuzz;
     for (size_t ch = 0; ch < numChannels; ++ch)
-        Characters::apply (settings.character, upsampled.getChannelPointer (ch), numUpsampled, gStart, gEnd);
+    {
+        auto* samples = upsampled.getChannelPointer (ch);
+        if (antialiasedFuzz)
+            fuzzAntialiasers[ch].process (samples, numUpsampled, gStart, gEnd);
+        else
+        {
+            // Another character: the next "Fuzz" block starts a new stroke.
+            fuzzAntialiasers[ch].reset();
+            Characters::apply (settings.character, samples, numUpsampled, gStart, gEnd);
+        }
+    }
     oversampler->processSamplesDown (block);
 
     levels.outputPeak = runPostStage (ch0, ch1, dry0, dry1, n, settings);

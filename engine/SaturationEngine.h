@@ -11,6 +11,8 @@
 #include "engine/AutoGain.h"
 #include "engine/Character.h"
 #include "engine/Flutter.h"
+#include "engine/FuzzAntialiaser.h"
+#include "engine/Oversampling.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/PostFilters.h"
 
@@ -51,11 +53,13 @@ struct BlockLevels
     float autoGain = 1.0f;
 };
 
-/** The saturation engine: a 1.5 ms (flutter-modulated) delay line, 4x oversampling around the
-    drive and character curve, DC blocker and character filters, tone tilt, auto-gain, dry/wet mix
-    against a copy of the input delayed by exactly the reported latency, output gain and bypass.
+/** The saturation engine: a 1.5 ms (flutter-modulated) delay line, oversampling (4x unless set
+    otherwise) around the drive and character curve, DC blocker and character filters, tone tilt,
+    auto-gain, dry/wet mix against a copy of the input delayed by exactly the reported latency,
+    output gain and bypass.
 
-    Latency: round(1.5 ms x fs) + 6 samples (78 at 48 kHz). Real-time safe for blocks of any size:
+    Latency: round(1.5 ms x fs) plus the oversampler's, a whole number of samples (78 at 48 kHz
+    at 4x). Real-time safe for blocks of any size:
     no locks, no allocation. Always processes two channels. */
 class SaturationEngine
 {
@@ -91,6 +95,10 @@ public:
         after prepare but before any audio, which must not glide in from the values prepared with. */
     void startAt (const BlockSettings& settings) noexcept;
 
+    /** The oversampling the next prepare() builds; the latency changes with it. */
+    void setOversampling (Oversampling newOversampling) noexcept { oversampling = newOversampling; }
+    Oversampling getOversampling() const noexcept { return oversampling; }
+
     int getLatencySamples() const noexcept { return latencySamples; }
     int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
@@ -120,7 +128,9 @@ private:
                         const BlockSettings& settings) noexcept;
 
     double sampleRate = 48000.0;
+    Oversampling oversampling = defaultOversampling;
     std::unique_ptr<PolyphaseOversampler> oversampler;
+    std::array<FuzzAntialiaser, 2> fuzzAntialiasers; // used at 16x only
     int latencySamples = 0;
     int preparedBlockSize = 0;
 

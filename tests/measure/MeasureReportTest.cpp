@@ -66,7 +66,8 @@ void expectAgreement (const juce::File& folder)
     // The fingerprints run every character with flutter at 50 %, which moves only Tape.
     const auto thd =
         readColumn (folder.getChildFile ("thd.csv"), {"character", "flutter_pct", "drive_db"}, "thd_db");
-    const auto alias = readColumn (folder.getChildFile ("alias.csv"), {"character"}, "measured_dbc");
+    const auto alias =
+        readColumn (folder.getChildFile ("alias.csv"), {"character", "quality"}, "measured_dbc");
     for (const auto& [character, db] : expected.thd)
     {
         const auto key = character + (character == "Tape" ? " 50 18" : " 0 18");
@@ -75,8 +76,9 @@ void expectAgreement (const juce::File& folder)
     }
     for (const auto& [character, db] : expected.alias)
     {
-        ASSERT_EQ (alias.count (character), 1u) << character;
-        EXPECT_NEAR (alias.at (character), db, sound::aliasTolerance) << character;
+        // The fingerprints run at the plug-in's default quality, 4x.
+        ASSERT_EQ (alias.count (character + " 4"), 1u) << character;
+        EXPECT_NEAR (alias.at (character + " 4"), db, sound::aliasTolerance) << character;
     }
 }
 } // namespace

@@ -73,9 +73,12 @@ long countAllocationsWhile (const std::function<void()>& work)
 
 TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
 {
-    for (const auto blockSize : {64, 512})
+    for (const auto& [blockSize, quality] : {std::pair{64, Oversampling::x4},
+                                             std::pair{512, Oversampling::x4},
+                                             std::pair{512, Oversampling::x16}})
     {
         SaturationProcessor p;
+        p.getEngine().setOversampling (quality);
         p.prepareToPlay (48000.0, blockSize);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -101,7 +104,7 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
 
             allocations += countAllocationsWhile ([&] { p.processBlock (buffer, midi); });
         }
-        EXPECT_EQ (allocations, 0) << "block size " << blockSize;
+        EXPECT_EQ (allocations, 0) << "block size " << blockSize << ", " << factorOf (quality) << "x";
         EXPECT_GT (p.getEngine().getFilterDesignCount(), 100); // redesigns did happen
     }
 }

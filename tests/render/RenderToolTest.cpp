@@ -26,15 +26,19 @@ TEST (RenderTool, bypassedRenderLinesUpWithAMonoInputAtItsOwnRate)
     TempFolder temp;
     writeAudio (temp / "in.wav", noise (1, 10000, 0.25f, 5), 44100.0, 24);
 
-    const auto run = runRenderer ({temp.path ("in.wav"), "--bypass", "Bypass"});
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("; bypassed, type Tape")) << run.output;
-    const auto output = readAudio (temp / "in-klev.wav");
-    const auto input = readAudio (temp / "in.wav");
-    ASSERT_TRUE (output && input);
-    EXPECT_EQ (output->sampleRate, 44100.0);
-    EXPECT_EQ (output->samples.getNumChannels(), 2);
-    EXPECT_TRUE (sameSamples (*input, *output));
+    // At every quality: each has a latency of its own, which the renderer takes off.
+    for (const auto* quality : {"4", "8", "16"})
+    {
+        const auto run = runRenderer ({temp.path ("in.wav"), "--bypass", "Bypass", "--quality", quality});
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("; bypassed, type Tape")) << run.output;
+        const auto output = readAudio (temp / "in-klev.wav");
+        const auto input = readAudio (temp / "in.wav");
+        ASSERT_TRUE (output && input);
+        EXPECT_EQ (output->sampleRate, 44100.0);
+        EXPECT_EQ (output->samples.getNumChannels(), 2);
+        EXPECT_TRUE (sameSamples (*input, *output)) << "--quality " << quality;
+    }
 }
 
 TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
@@ -72,6 +76,8 @@ TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)
         {{temp.path ("a.wav"), "-o", out, "--format", "mp3"}, 2, "--format takes"},
         {{temp.path ("a.wav"), "-o", out, "--bits", "20"}, 2, "--bits takes"},
         {{temp.path ("a.wav"), "-o", out, "--block", "0"}, 2, "--block takes"},
+        {{temp.path ("a.wav"), "-o", out, "--quality", "2"}, 2, "--quality takes 4, 8 or 16"},
+        {{temp.path ("a.wav"), "-o", out, "--quality", "high"}, 2, "--quality takes 4, 8 or 16"},
         {{temp.path ("a.wav"), "-o", out, "--jobs", "two"}, 2, "--jobs takes"},
         {{temp.path ("a.wav"), "-o", out, "--state"}, 2, "needs a value"},
         {{temp.path ("a.wav"), "-o", out, "--state", temp.path ("none.state")}, 1, "no such state file"},

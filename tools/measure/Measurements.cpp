@@ -362,25 +362,30 @@ Table aliasTable()
 {
     Table t{"alias",
             "Energy that is neither DC nor a harmonic of a 9.5 kHz sine at -6 dBFS (exactly 19 cycles in "
-            "96 samples), 48 kHz, over 4800 samples after 1 s, in dBc; drive 24 dB, tone 0 %, flutter 0 %, "
-            "auto gain off, mix 100 %. 'reference_64x' is the character's static curve alone (no filters) "
+            "96 samples), 48 kHz, over 4800 samples after 1 s, in dBc, at each quality (4x, 8x and 16x "
+            "oversampling; at 16x Fuzz also averages its curve over each step); drive 24 dB, tone 0 %, "
+            "flutter 0 %, auto gain off, mix 100 %. 'reference_64x' is the character's static curve alone "
+            "(no filters) "
             "in double precision at 64x the rate, then an ideal low-pass: far less aliasing than 4x, "
             "though not none, since a curve that bends abruptly still makes harmonics beyond 64x.",
-            {"character", "drive_db", "measured_dbc", "reference_64x_dbc"},
+            {"character", "quality", "drive_db", "measured_dbc", "reference_64x_dbc"},
             {}};
     constexpr int settle = 48000, length = 4800;
     const auto input = periodicSine (settle + length, 19, 96, -6.0);
-    for (auto c : allCharacters)
-    {
-        Settings s;
-        s.type = c;
-        s.drive = 24.0;
-        const auto out = render (s, rate, input);
-        t.add ({characterName (c),
-                "24",
-                fixed (analysis::nonHarmonicDbc (out.left, 9500.0, rate, settle, length), 2),
-                fixed (std::max (aliasFreeNonHarmonicDbc (c, 24.0, gainOf (-6.0), 19, 96), -300.0), 1)});
-    }
+    for (auto quality : {Oversampling::x4, Oversampling::x8, Oversampling::x16})
+        for (auto c : allCharacters)
+        {
+            Settings s;
+            s.type = c;
+            s.drive = 24.0;
+            s.oversampling = quality;
+            const auto out = render (s, rate, input);
+            t.add ({characterName (c),
+                    std::to_string (factorOf (quality)),
+                    "24",
+                    fixed (analysis::nonHarmonicDbc (out.left, 9500.0, rate, settle, length), 2),
+                    fixed (std::max (aliasFreeNonHarmonicDbc (c, 24.0, gainOf (-6.0), 19, 96), -300.0), 1)});
+        }
     return t;
 }
 

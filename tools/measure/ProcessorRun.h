@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Oversampling.h"
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct Settings
     bool autoGain = false;
     double mix = 100.0, out = 0.0;
     bool bypass = false;
+    Oversampling oversampling = defaultOversampling;
 
     /** "Tube, drive 18 dB, tone 0 %, ..." for the report's captions. */
     std::string describe() const;

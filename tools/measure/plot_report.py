@@ -240,6 +240,9 @@ def write_report(folder, report, fingerprints):
         thd_rows.append([character, flutter, row["thd_db"], row["thd_n_db"],
                          f"{fp[character]:.3f}" if same and character in fp else "-"])
     alias_caption, alias = read(folder, "alias")
+    by_quality = {(r["character"], r["quality"]): r for r in alias}
+    alias_rows = [[c] + [by_quality[(c, q)]["measured_dbc"] for q in ("4", "8", "16")]
+                  + [by_quality[(c, "4")]["reference_64x_dbc"]] for c in CHARACTERS]
     _, constant_rows = read(folder, "engine-constants")
     constants = {r["name"]: float(r["value"]) for r in constant_rows}
     dc_corner = lambda rate: -math.log(constants["dc_pole"]) * rate / (2 * math.pi)  # noqa: E731
@@ -318,10 +321,9 @@ steps are the random drift, which heads for a new target every {drift} samples (
 
 {alias_caption}
 
-{table(["character", "drive (dB)", "measured (dBc)", "64x reference (dBc)"],
-       [[r["character"], r["drive_db"], r["measured_dbc"], r["reference_64x_dbc"]] for r in alias])}
+{table(["character", "4x (dBc)", "8x (dBc)", "16x (dBc)", "64x reference (dBc)"], alias_rows)}
 
-Data: [alias.csv]({rel}/alias.csv). The test command checks these figures against the sound
+Data: [alias.csv]({rel}/alias.csv). The test command checks the 4x figures against the sound
 fingerprints (within 0.1 dB).
 
 What folds back here is made inside the curve, not let through by the filters: at 24 dB of drive a
@@ -331,6 +333,12 @@ tone that high, driven that hard, is the worst case of 4x oversampling; lower to
 drive fold far less, as the spectrogram shows. The reference does the same at 64x: "Tube" and
 "Transistor" are smooth and leave next to nothing, while "Tape" and "Fuzz" bend abruptly at zero
 (their curvature jumps there), so their harmonics fall slowly and even 64x leaves a little.
+
+The higher qualities move the folding point up: at 8x every harmonic below the 21st (199.5 kHz)
+is made where the filters can still remove it, at 16x every one below the 41st. That is enough
+for the smooth curves; for "Fuzz", whose harmonics fall slowest, 16x also averages the curve over
+each step between samples (antiderivative anti-aliasing), which removes most of what is made above
+even the 16x rate's half.
 
 ## Alignment
 

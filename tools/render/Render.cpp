@@ -166,6 +166,7 @@ int main (int argc, char* argv[])
     settingsProcessor.getStateInformation (settings.state);
     settings.bits = options.bits;
     settings.blockSize = options.blockSize;
+    settings.oversampling = options.oversampling;
     if (options.stateToSave != juce::File())
         if (const auto error = saveState (settings.state, options.stateToSave))
             return fail (*error);

@@ -12,6 +12,7 @@ struct JobSettings
     juce::MemoryBlock state; // the processor's state block: every parameter
     std::optional<SampleFormat> bits;
     int blockSize = 512;
+    Oversampling oversampling = defaultOversampling;
 };
 
 struct JobOutcome

@@ -89,6 +89,9 @@ juce::String renderUsage()
            "Other:\n"
            "  -j, --jobs N          files rendered at once (default: one per core)\n"
            "  --block N             samples per processing block, 1 to 16384 [512]\n"
+           "  --quality 4|8|16      oversampling of the curve [4]: 8 and 16\n"
+           "                        fold less of a hard-driven high tone back into the audio, cost more\n"
+           "                        CPU and add latency (compensated here)\n"
            "  -h, --help            this text\n"
            "  -V, --version         the version of klev-render and the plug-in it runs\n"
            "\n"
@@ -153,7 +156,8 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
                       "--preset",
                       "-j",
                       "--jobs",
-                      "--block"}))
+                      "--block",
+                      "--quality"}))
         {
             if (arg.startsWith ("--"))
             {
@@ -196,6 +200,14 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
             options.bits = sampleFormatForWord (*value);
             if (! options.bits)
                 return "--bits takes 16, 24 or 32f, not \"" + *value + "\"";
+        }
+        else if (arg == "--quality")
+        {
+            const auto factor = parseCount (*value, 1, 16);
+            const auto oversampling = factor ? oversamplingFromFactor (*factor) : std::nullopt;
+            if (! oversampling)
+                return "--quality takes 4, 8 or 16, not \"" + *value + "\"";
+            options.oversampling = *oversampling;
         }
         else if (arg == "--block")
         {

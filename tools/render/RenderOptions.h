@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/Oversampling.h"
 #include "tools/render/FileFormats.h"
 
 /** The renderer's command line: input files, where to write, the output format and settings. */
@@ -19,8 +20,9 @@ struct RenderOptions
     std::optional<juce::String> preset; // --preset: a factory preset's name, as typed
     bool listPresets = false;
     int blockSize = 512;
-    int jobs = 0;                                  // 0: one per core
-    std::map<juce::String, juce::String> settings; // parameter ID -> value or choice name, as typed
+    Oversampling oversampling = defaultOversampling; // --quality
+    int jobs = 0;                                    // 0: one per core
+    std::map<juce::String, juce::String> settings;   // parameter ID -> value or choice name, as typed
     bool showHelp = false;
     bool showVersion = false;
 };
