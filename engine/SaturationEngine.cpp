@@ -137,14 +137,21 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
     if (supportsSampleRate (newSampleRate))
         sampleRate = newSampleRate;
 
-    // One half-band polyphase IIR stage per doubling, maximum quality, integer latency.
-    oversampler = std::make_unique<PolyphaseOversampler> ((size_t) stagesOf (oversampling), true, true);
-
+    // Every quality's oversampler is built here, so that a change of quality while running needs no
+    // allocation: one half-band polyphase IIR stage per doubling, maximum quality, integer latency.
     preparedBlockSize = std::max (1, samplesPerBlock);
-    oversampler->initProcessing (static_cast<size_t> (preparedBlockSize));
+    for (size_t i = 0; i < allOversampling.size(); ++i)
+    {
+        oversamplers[i] =
+            std::make_unique<PolyphaseOversampler> ((size_t) stagesOf (allOversampling[i]), true, true);
+        oversamplers[i]->initProcessing (static_cast<size_t> (preparedBlockSize));
+    }
     for (auto& antialiaser : fuzzAntialiasers)
-        antialiaser.prepare (oversampling == Oversampling::x16 ? preparedBlockSize * factorOf (oversampling)
-                                                               : 0);
+        antialiaser.prepare (preparedBlockSize * factorOf (Oversampling::x16));
+    switchScratch.setSize (numChannels, preparedBlockSize);
+    activeOversampling = requestedOversampling.load (std::memory_order_relaxed);
+    fadingFrom.reset();
+    oversampler = oversamplerFor (activeOversampling);
 
     baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
     latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
@@ -243,11 +250,73 @@ BlockLevels
     const auto gStart = driveSmoother.getCurrentValue();
     const auto gEnd = driveSmoother.skip (n);
 
+    // A new quality starts from silence in its filters, so for a short while both run and the
+    // output fades from the old to the new once the new one has settled.
+    if (const auto wanted = requestedOversampling.load (std::memory_order_relaxed);
+        wanted != activeOversampling)
+    {
+        fadingFrom = activeOversampling;
+        fadePosition = 0;
+        activeOversampling = wanted;
+        oversampler = oversamplerFor (wanted);
+        oversampler->reset();
+        if (wanted == Oversampling::x16)
+            for (auto& antialiaser : fuzzAntialiasers)
+                antialiaser.reset();
+    }
+    if (fadingFrom)
+    {
+        auto* old0 = switchScratch.getWritePointer (0);
+        auto* old1 = switchScratch.getWritePointer (1);
+        std::copy_n (ch0, n, old0);
+        std::copy_n (ch1, n, old1);
+        runCurve (*oversamplerFor (*fadingFrom),
+                  *fadingFrom,
+                  old0,
+                  old1,
+                  n,
+                  settings.character,
+                  gStart,
+                  gEnd);
+        runCurve (*oversampler, activeOversampling, ch0, ch1, n, settings.character, gStart, gEnd);
+        // The new quality's filters settle first (its output does not count), then it fades in.
+        const auto warmUp = static_cast<int> (qualityWarmUpSeconds * sampleRate);
+        const auto fadeLength = static_cast<int> (qualityFadeSeconds * sampleRate);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = std::clamp (static_cast<float> (fadePosition + i + 1 - warmUp)
+                                           / static_cast<float> (fadeLength),
+                                       0.0f,
+                                       1.0f);
+            ch0[i] = old0[i] + t * (ch0[i] - old0[i]);
+            ch1[i] = old1[i] + t * (ch1[i] - old1[i]);
+        }
+        fadePosition += n;
+        if (fadePosition >= warmUp + fadeLength)
+            fadingFrom.reset();
+    }
+    else
+        runCurve (*oversampler, activeOversampling, ch0, ch1, n, settings.character, gStart, gEnd);
+
+    levels.outputPeak = runPostStage (ch0, ch1, dry0, dry1, n, settings);
+    levels.autoGain = autoGain.autoGain;
+    return levels;
+}
+
+void SaturationEngine::runCurve (PolyphaseOversampler& chosen,
+                                 Oversampling quality,
+                                 float* ch0,
+                                 float* ch1,
+                                 int n,
+                                 Character character,
+                                 float gStart,
+                                 float gEnd) noexcept
+{
     float* const channels[] = {ch0, ch1};
     juce::dsp::AudioBlock<float> block (channels, numChannels, static_cast<size_t> (n));
-    auto upsampled = oversampler->processSamplesUp (block);
+    auto upsampled = chosen.processSamplesUp (block);
     const auto numUpsampled = static_cast<int> (upsampled.getNumSamples());
-    const auto antialiasedFuzz = oversampling == Oversampling::x16 && settings.character == Character::fuzz;
+    const auto antialiasedFuzz = quality == Oversampling::x16 && character == Character::fuzz;
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = upsampled.getChannelPointer (ch);
@@ -255,16 +324,21 @@ BlockLevels
             fuzzAntialiasers[ch].process (samples, numUpsampled, gStart, gEnd);
         else
         {
-            // Another character: the next "Fuzz" block starts a new stroke.
-            fuzzAntialiasers[ch].reset();
-            Characters::apply (settings.character, samples, numUpsampled, gStart, gEnd);
+            // Another character: the next antialiased block starts a new step.
+            if (quality == Oversampling::x16)
+                fuzzAntialiasers[ch].reset();
+            Characters::apply (character, samples, numUpsampled, gStart, gEnd);
         }
     }
-    oversampler->processSamplesDown (block);
+    chosen.processSamplesDown (block);
+}
 
-    levels.outputPeak = runPostStage (ch0, ch1, dry0, dry1, n, settings);
-    levels.autoGain = autoGain.autoGain;
-    return levels;
+PolyphaseOversampler* SaturationEngine::oversamplerFor (Oversampling quality) const noexcept
+{
+    for (size_t i = 0; i < allOversampling.size(); ++i)
+        if (allOversampling[i] == quality)
+            return oversamplers[i].get();
+    return oversamplers[0].get();
 }
 
 float SaturationEngine::runDelayLines (

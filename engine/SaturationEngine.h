@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -95,9 +97,20 @@ public:
         after prepare but before any audio, which must not glide in from the values prepared with. */
     void startAt (const BlockSettings& settings) noexcept;
 
-    /** The oversampling the next prepare() builds; the latency changes with it. */
-    void setOversampling (Oversampling newOversampling) noexcept { oversampling = newOversampling; }
-    Oversampling getOversampling() const noexcept { return oversampling; }
+    /** The quality to run at. Before prepare(), the one it starts with; after, the next block
+        changes to it: both run while the new one's filters settle (qualityWarmUpSeconds), then the
+        output fades to it (qualityFadeSeconds). Any thread; real-time safe. Every quality has the
+        same latency. */
+    void setOversampling (Oversampling quality) noexcept
+    {
+        requestedOversampling.store (quality, std::memory_order_relaxed);
+    }
+    Oversampling getOversampling() const noexcept
+    {
+        return requestedOversampling.load (std::memory_order_relaxed);
+    }
+
+    static constexpr double qualityWarmUpSeconds = 0.002, qualityFadeSeconds = 0.01;
 
     int getLatencySamples() const noexcept { return latencySamples; }
     int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
@@ -117,6 +130,15 @@ public:
 private:
     void setupFilters (const BlockSettings& settings) noexcept;
     BlockLevels processPiece (float* ch0, float* ch1, int numSamples, const BlockSettings& settings) noexcept;
+    void runCurve (PolyphaseOversampler& chosen,
+                   Oversampling quality,
+                   float* ch0,
+                   float* ch1,
+                   int numSamples,
+                   Character character,
+                   float gStart,
+                   float gEnd) noexcept;
+    PolyphaseOversampler* oversamplerFor (Oversampling quality) const noexcept;
     float runDelayLines (
         float* ch0, float* ch1, float* dry0, float* dry1, int numSamples, bool steadyWetDelay) noexcept;
     float writeRings (const float* ch0, const float* ch1, int numSamples) noexcept;
@@ -128,8 +150,15 @@ private:
                         const BlockSettings& settings) noexcept;
 
     double sampleRate = 48000.0;
-    Oversampling oversampling = defaultOversampling;
-    std::unique_ptr<PolyphaseOversampler> oversampler;
+    static constexpr std::array<Oversampling, 3> allOversampling{
+        Oversampling::x4, Oversampling::x8, Oversampling::x16};
+    std::array<std::unique_ptr<PolyphaseOversampler>, 3> oversamplers; // one per quality, in that order
+    PolyphaseOversampler* oversampler = nullptr;                       // the active quality's
+    std::atomic<Oversampling> requestedOversampling{defaultOversampling};
+    Oversampling activeOversampling = defaultOversampling;
+    std::optional<Oversampling> fadingFrom; // while a change of quality fades in
+    int fadePosition = 0;
+    juce::AudioBuffer<float> switchScratch;          // the old quality's output during the fade
     std::array<FuzzAntialiaser, 2> fuzzAntialiasers; // used at 16x only
     int latencySamples = 0;
     int preparedBlockSize = 0;

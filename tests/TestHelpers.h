@@ -107,6 +107,20 @@ inline Stereo process (SaturationProcessor& p, const Stereo& input, int blockSiz
     return processInBlocks (p, input, {blockSize});
 }
 
+/** Samples [from, to) of a stereo signal, and two signals one after the other. */
+inline Stereo slice (const Stereo& signal, int from, int to)
+{
+    return {{signal.left.begin() + from, signal.left.begin() + to},
+            {signal.right.begin() + from, signal.right.begin() + to}};
+}
+
+inline Stereo joined (Stereo first, const Stereo& second)
+{
+    first.left.insert (first.left.end(), second.left.begin(), second.left.end());
+    first.right.insert (first.right.end(), second.right.begin(), second.right.end());
+    return first;
+}
+
 /** Settings that keep the wet path as close to linear as the design allows. */
 inline void makeNearlyLinear (SaturationProcessor& p)
 {

@@ -3,6 +3,7 @@
 // The antialiased "Fuzz" of the highest quality is held to an antiderivative computed here.
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "engine/FuzzAntialiaser.h"
 #include "tests/sound/SoundMeasures.h"
@@ -184,5 +185,52 @@ TEST (Oversampling, theAntialiasedFuzzIsTheCurvesMeanOverEachStep)
                               : (integralOfFuzz (to) - integralOfFuzz (from)) / ((double) to - from);
         EXPECT_NEAR (samples[0], curve_reference::fuzz (from), 1e-6) << from;
         EXPECT_NEAR (samples[1], mean, 1e-6) << from << " to " << to;
+    }
+}
+
+TEST (Oversampling, aChangeOfQualityWhileRunningFadesWithoutAClickAndThenSoundsAsThatQuality)
+{
+    // A 3 kHz tone through Fuzz at 24 dB; the quality changes at 0.25 s, in a block of 333. The
+    // output moves from one render to the other within the fade, never further than -60 dBFS
+    // outside the range the two span, and once the DC blocker has forgotten the old quality's
+    // offset and the filters' slowest states have settled it is the new quality's render to within
+    // -80 dBFS.
+    constexpr double rate = 48000.0;
+    const auto input = sine (48000, 3000.0, rate, 0.5f);
+    const auto renderAt = [&] (Oversampling first, std::optional<Oversampling> then)
+    {
+        SaturationProcessor p;
+        set (p, ParamID::type, 3.0f);
+        set (p, ParamID::drive, 24.0f);
+        set (p, ParamID::autogain, 0.0f);
+        p.getEngine().setOversampling (first);
+        p.prepareToPlay (rate, 512);
+        auto output = process (p, slice (input, 0, 12000), 333);
+        if (then)
+            p.getEngine().setOversampling (*then);
+        const auto rest = process (p, slice (input, 12000, input.size()), 333);
+        output.left.insert (output.left.end(), rest.left.begin(), rest.left.end());
+        return output.left;
+    };
+    for (const auto& [from, to] : {std::pair{Oversampling::x4, Oversampling::x16},
+                                   std::pair{Oversampling::x16, Oversampling::x8},
+                                   std::pair{Oversampling::x8, Oversampling::x4}})
+    {
+        SCOPED_TRACE (nameOf (from) + " to " + nameOf (to));
+        const auto before = renderAt (from, std::nullopt), after = renderAt (to, std::nullopt);
+        const auto switched = renderAt (from, to);
+        const auto fadeEnd =
+            12000
+            + (int) ((SaturationEngine::qualityWarmUpSeconds + SaturationEngine::qualityFadeSeconds) * rate);
+        for (int i = 0; i < fadeEnd; ++i)
+        {
+            const auto low = std::min (before[(size_t) i], after[(size_t) i]);
+            const auto high = std::max (before[(size_t) i], after[(size_t) i]);
+            ASSERT_GE (switched[(size_t) i], low - 1e-3f) << "sample " << i;
+            ASSERT_LE (switched[(size_t) i], high + 1e-3f) << "sample " << i;
+        }
+        // The DC blocker and the latency compensation's allpass remember the old quality a while.
+        for (int i = (int) switched.size() - 4800; i < (int) switched.size(); ++i)
+            ASSERT_NEAR (switched[(size_t) i], after[(size_t) i], 1e-4f) << "sample " << i;
     }
 }

@@ -23,6 +23,9 @@
 #include "tests/plugin/Lv2BuiltBundle.h"
 #include "tests/plugin/Lv2HostFeatures.h"
 
+using testing_support::joined;
+using testing_support::slice;
+
 namespace
 {
 /** The built bundle in a lilv world, one instance of it with every port connected, and the
@@ -265,20 +268,6 @@ testing_support::Stereo renderedDirectly (const std::map<std::string, float>& fi
         direct.processBlock (buffer, midi);
     }
     return output;
-}
-
-/** Samples [from, to) of a stereo signal, and two signals one after the other. */
-testing_support::Stereo slice (const testing_support::Stereo& signal, int from, int to)
-{
-    return {{signal.left.begin() + from, signal.left.begin() + to},
-            {signal.right.begin() + from, signal.right.begin() + to}};
-}
-
-testing_support::Stereo joined (testing_support::Stereo first, const testing_support::Stereo& second)
-{
-    first.left.insert (first.left.end(), second.left.begin(), second.left.end());
-    first.right.insert (first.right.end(), second.right.begin(), second.right.end());
-    return first;
 }
 
 /** The settings the host checks use, away from the defaults on every parameter but flutter and
