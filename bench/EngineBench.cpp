@@ -75,7 +75,7 @@ std::unique_ptr<SaturationProcessor>
     makeProcessor (int character, int samplesPerBlock, Oversampling oversampling = defaultOversampling)
 {
     auto processor = std::make_unique<SaturationProcessor>();
-    processor->getEngine().setOversampling (oversampling);
+    processor->setOversampling (oversampling);
     auto setPlain = [&] (const char* id, float value)
     {
         auto* p = processor->parameters.getParameter (id);

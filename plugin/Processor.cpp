@@ -146,8 +146,36 @@ void SaturationProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SaturationProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (StateBlock::read (parameters, data, sizeInBytes))
-        announceValuesToLv2Host();
+    if (! StateBlock::read (parameters, data, sizeInBytes))
+        return;
+    // A block without the setting (every block saved at 4x, and all from before it existed) is
+    // 4x; one this build does not know keeps its value in the tree for the next save, and plays 4x.
+    engine.setOversampling (getOversampling());
+    announceValuesToLv2Host();
+}
+
+namespace
+{
+const juce::Identifier oversamplingProperty{"oversampling"};
+}
+
+void SaturationProcessor::setOversampling (Oversampling quality)
+{
+    if (quality == defaultOversampling)
+        parameters.state.removeProperty (oversamplingProperty, nullptr);
+    else
+        parameters.state.setProperty (oversamplingProperty, factorOf (quality), nullptr);
+    engine.setOversampling (quality);
+}
+
+Oversampling SaturationProcessor::getOversampling() const
+{
+    // Only the exact texts this build writes ("8", "16") count.
+    const auto saved = parameters.state[oversamplingProperty].toString();
+    for (const auto quality : {Oversampling::x8, Oversampling::x16})
+        if (saved == juce::String (factorOf (quality)))
+            return quality;
+    return defaultOversampling;
 }
 
 bool SaturationProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

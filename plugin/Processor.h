@@ -52,6 +52,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The oversampling quality (4x unless chosen otherwise). A setting, not a parameter: hosts'
+        generic controls and automation never reach it, so it changes only from the editor, a
+        restored state or a tool. Saved with the state, as "oversampling" on its root, only when it
+        is not 4x. Takes effect at the next block with a short fade; the latency stays the same.
+        Message thread. */
+    void setOversampling (Oversampling quality);
+    Oversampling getOversampling() const;
+
     /** The parameter values as the engine reads them, once per block. */
     BlockSettings readSettings() const noexcept;
 

@@ -97,6 +97,10 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
             set (p, ParamID::out, -24.0f + 36.0f * phase);
             set (p, ParamID::autogain, (block / 100) % 2 == 0 ? 1.0f : 0.0f);
             set (p, ParamID::bypass, (block / 300) % 2 == 0 ? 0.0f : 1.0f);
+            if (quality != Oversampling::x4 && block % 150 == 0) // the editor changing the quality
+                p.setOversampling (std::array{Oversampling::x16,
+                                              Oversampling::x4,
+                                              Oversampling::x8}[(size_t) (block / 150) % 3]);
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)

@@ -98,6 +98,42 @@ TEST (State, roundTripRestoresEveryValue)
     EXPECT_EQ (xmlText (save (target)), xmlText (block));
 }
 
+TEST (State, theQualityIsSavedOnlyWhenNotFourTimesAndRestoredWithTheBlock)
+{
+    // At 4x the block is byte for byte what every earlier release wrote; 8x and 16x add one
+    // attribute to the root. A block without it, from any release, plays at 4x.
+    SaturationProcessor fresh;
+    const auto plain = save (fresh);
+
+    SaturationProcessor source;
+    setNonDefaults (source);
+    const auto before = save (source);
+    source.setOversampling (Oversampling::x16);
+    const auto at16 = save (source);
+    EXPECT_TRUE (xmlText (at16).contains ("<KlevSaturation oversampling=\"16\">")) << xmlText (at16);
+
+    SaturationProcessor target;
+    target.setStateInformation (at16.getData(), (int) at16.getSize());
+    EXPECT_EQ (target.getOversampling(), Oversampling::x16);
+    EXPECT_EQ (target.getEngine().getOversampling(), Oversampling::x16);
+    EXPECT_EQ (snapshot (target), snapshot (source));
+
+    target.setStateInformation (plain.getData(), (int) plain.getSize());
+    EXPECT_EQ (target.getOversampling(), Oversampling::x4);
+    EXPECT_EQ (target.getEngine().getOversampling(), Oversampling::x4);
+
+    source.setOversampling (Oversampling::x4);
+    EXPECT_EQ (save (source), before);
+
+    // A value this build does not write plays at 4x and is saved back as it came.
+    const auto unknown =
+        envelope ("<KlevSaturation oversampling=\"32\"><PARAM id=\"drive\" value=\"20\"/></KlevSaturation>");
+    target.setStateInformation (unknown.getData(), (int) unknown.getSize());
+    EXPECT_EQ (target.getOversampling(), Oversampling::x4);
+    EXPECT_EQ (target.getEngine().getOversampling(), Oversampling::x4);
+    EXPECT_TRUE (xmlText (save (target)).contains ("oversampling=\"32\""));
+}
+
 TEST (State, partialAndOddValuesRestoreAsDocumented)
 {
     struct Case

@@ -39,6 +39,14 @@ TEST (RenderTool, bypassedRenderLinesUpWithAMonoInputAtItsOwnRate)
         EXPECT_EQ (output->samples.getNumChannels(), 2);
         EXPECT_TRUE (sameSamples (*input, *output)) << "--quality " << quality;
     }
+
+    // The quality goes into a saved state, and comes back from it.
+    const auto saved =
+        runRenderer ({temp.path ("in.wav"), "--quality", "16", "--save-state", temp.path ("hq.state")});
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    EXPECT_TRUE (saved.output.contains ("quality 16x")) << saved.output;
+    const auto reloaded = runRenderer ({temp.path ("in.wav"), "--state", temp.path ("hq.state")});
+    EXPECT_TRUE (reloaded.output.contains ("quality 16x")) << reloaded.output;
 }
 
 TEST (RenderTool, badInputsFailClearlyAndLeaveNoFile)

@@ -51,7 +51,7 @@ Rendered render (const Settings& settings, double rate, const std::vector<float>
     set (p, ParamID::mix, settings.mix);
     set (p, ParamID::out, settings.out);
     set (p, ParamID::bypass, settings.bypass ? 1.0 : 0.0);
-    p.getEngine().setOversampling (settings.oversampling);
+    p.setOversampling (settings.oversampling);
     p.prepareToPlay (rate, blockSize);
 
     Rendered result{input, input, p.getLatencySamples()};

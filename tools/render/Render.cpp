@@ -114,6 +114,8 @@ juce::String describeSettings (SaturationProcessor& processor)
         auto* parameter = processor.parameters.getParameter (id);
         summary.add (juce::String (id) + " " + parameter->getCurrentValueAsText() + parameter->getLabel());
     }
+    if (processor.getOversampling() != defaultOversampling)
+        summary.add ("quality " + juce::String (factorOf (processor.getOversampling())) + "x");
     return summary.joinIntoString (", ");
 }
 } // namespace
@@ -161,12 +163,13 @@ int main (int argc, char* argv[])
     for (const auto& [id, typed] : options.settings)
         if (const auto error = applySetting (*settingsProcessor.parameters.getParameter (id), typed))
             return fail (*error, 2);
+    if (options.oversampling)
+        settingsProcessor.setOversampling (*options.oversampling);
 
     JobSettings settings;
     settingsProcessor.getStateInformation (settings.state);
     settings.bits = options.bits;
     settings.blockSize = options.blockSize;
-    settings.oversampling = options.oversampling;
     if (options.stateToSave != juce::File())
         if (const auto error = saveState (settings.state, options.stateToSave))
             return fail (*error);

@@ -97,7 +97,6 @@ void renderAll (const std::vector<RenderJob>& jobs,
     {
         SaturationProcessor processor;
         processor.setStateInformation (settings.state.getData(), static_cast<int> (settings.state.getSize()));
-        processor.getEngine().setOversampling (settings.oversampling);
         for (auto index = next++; index < jobs.size() && interrupt::pending() == 0; index = next++)
         {
             const auto outcome = renderJob (processor, jobs[index], settings, progress);

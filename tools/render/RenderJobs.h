@@ -9,10 +9,9 @@
 /** What every file of one command is rendered with. */
 struct JobSettings
 {
-    juce::MemoryBlock state; // the processor's state block: every parameter
+    juce::MemoryBlock state; // the processor's state block: every parameter, and the quality
     std::optional<SampleFormat> bits;
     int blockSize = 512;
-    Oversampling oversampling = defaultOversampling;
 };
 
 struct JobOutcome

@@ -89,7 +89,7 @@ juce::String renderUsage()
            "Other:\n"
            "  -j, --jobs N          files rendered at once (default: one per core)\n"
            "  --block N             samples per processing block, 1 to 16384 [512]\n"
-           "  --quality 4|8|16      oversampling of the curve [4]: 8 and 16\n"
+           "  --quality 4|8|16      oversampling of the curve [4, or the --state file's]: 8 and 16\n"
            "                        fold less of a hard-driven high tone back into the audio, cost more\n"
            "                        CPU and add latency (compensated here)\n"
            "  -h, --help            this text\n"

@@ -20,9 +20,9 @@ struct RenderOptions
     std::optional<juce::String> preset; // --preset: a factory preset's name, as typed
     bool listPresets = false;
     int blockSize = 512;
-    Oversampling oversampling = defaultOversampling; // --quality
-    int jobs = 0;                                    // 0: one per core
-    std::map<juce::String, juce::String> settings;   // parameter ID -> value or choice name, as typed
+    std::optional<Oversampling> oversampling;      // --quality; otherwise the state's, or 4x
+    int jobs = 0;                                  // 0: one per core
+    std::map<juce::String, juce::String> settings; // parameter ID -> value or choice name, as typed
     bool showHelp = false;
     bool showVersion = false;
 };
