@@ -1,5 +1,8 @@
 #include "editor/SatEditor.h"
 
+#include <algorithm>
+#include <array>
+
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
 
@@ -84,6 +87,17 @@ std::unique_ptr<klev::Editor> createPanel (SaturationProcessor& processor)
 juce::AudioProcessorEditor* create (SaturationProcessor& processor)
 {
     auto editor = std::make_unique<SatEditor> (processor, createPanel (processor));
-    return new klev::ScaledEditor (processor, editor.release());
+    auto* scaled = new klev::ScaledEditor (processor, editor.release());
+    static constexpr std::array qualities{Oversampling::x4, Oversampling::x8, Oversampling::x16};
+    scaled->setStripChoice (
+        {{"4x", "8x", "16x"},
+         "Oversampling: 8x and 16x fold less aliasing back, for more CPU (same latency)",
+         [&processor]
+         {
+             const auto* found = std::find (qualities.begin(), qualities.end(), processor.getOversampling());
+             return (int) std::distance (qualities.begin(), found) % (int) qualities.size();
+         },
+         [&processor] (int index) { processor.setOversampling (qualities[(size_t) index]); }});
+    return scaled;
 }
 } // namespace SaturationEditor

@@ -89,6 +89,34 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::AudioPr
 
 ScaledEditor::~ScaledEditor() = default;
 
+void ScaledEditor::setStripChoice (StripChoice newChoice)
+{
+    choice = std::move (newChoice);
+    choiceButton.setColour (juce::TextButton::buttonColourId, kPanel);
+    choiceButton.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xb2));
+    choiceButton.setTooltip (choice.tooltip);
+    choiceButton.onClick = [this]
+    {
+        if (choice.labels.isEmpty() || ! choice.current || ! choice.choose)
+            return;
+        choice.choose ((choice.current() + 1) % choice.labels.size());
+        refreshChoice();
+    };
+    addAndMakeVisible (choiceButton);
+    refreshChoice();
+    resized();
+    startTimerHz (4);
+}
+
+void ScaledEditor::refreshChoice()
+{
+    if (choice.labels.isEmpty() || ! choice.current)
+        return;
+    const auto text = choice.labels[juce::jlimit (0, choice.labels.size() - 1, choice.current())];
+    if (text != choiceButton.getButtonText())
+        choiceButton.setButtonText (text); // repaints itself only when the text changes
+}
+
 void ScaledEditor::cycleScale()
 {
     scale = scale > 0.9f ? 0.85f : (scale > 0.8f ? 0.75f : 1.0f);
@@ -118,6 +146,7 @@ void ScaledEditor::apply()
     setSize (juce::roundToInt ((float) inner->getWidth() * scale),
              juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
     sizeButton.toFront (false);
+    choiceButton.toFront (false);
 }
 
 void ScaledEditor::paint (juce::Graphics& g)
@@ -130,6 +159,7 @@ void ScaledEditor::paint (juce::Graphics& g)
 void ScaledEditor::resized()
 {
     sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
+    choiceButton.setBounds (sizeButton.getBounds().translated (-48, 0));
 }
 
 void ScaledEditor::childBoundsChanged (juce::Component* child)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,11 +21,22 @@ float scaleFromText (const juce::String& text);
     byte-order mark is skipped. */
 float scaleFromFileContent (const void* data, size_t size);
 
+/** A setting of a few values shown in the editor's strip, left of the size button: a button
+    showing the current value's label, which steps to the next value on each click. */
+struct StripChoice
+{
+    juce::StringArray labels;
+    juce::String tooltip;
+    std::function<int()> current;     // the index shown; asked again while the editor is open
+    std::function<void (int)> choose; // a click's new index
+};
+
 /** Shows a wrapped editor at 100 %, 85 % or 75 % of its own size under a 26 px strip holding a
     size button. Each click steps to the next size and remembers it for the user; editors opened
     later start at that size. The wrapped editor keeps laying itself out in its own coordinates
-    (the scaling is a component transform) and may resize itself: the wrapper follows. */
-class ScaledEditor final : public juce::AudioProcessorEditor
+    (the scaling is a component transform) and may resize itself: the wrapper follows. The strip
+    can hold one choice beside the size button (setStripChoice). */
+class ScaledEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     static constexpr int stripHeight = 26;
@@ -48,11 +60,22 @@ public:
     juce::AudioProcessorEditor& getInner() noexcept { return *inner; }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
 
+    /** Shows the choice's button left of the size button; it follows the current value (which
+        may change elsewhere, a restored state say) while the editor is open. */
+    void setStripChoice (StripChoice newChoice);
+    juce::TextButton& getChoiceButton() noexcept { return choiceButton; }
+
+    /** Shows the choice's current value now (the editor also does so a few times a second). */
+    void refreshChoice();
+
 private:
     void cycleScale();
+    void timerCallback() override { refreshChoice(); }
 
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
+    StripChoice choice;
+    juce::TextButton choiceButton;
     // A plug-in has no application window to own one, so the editor shows its own tips.
     juce::TooltipWindow tooltips{this};
     float scale = 1.0f;

@@ -161,6 +161,8 @@ const juce::Identifier oversamplingProperty{"oversampling"};
 
 void SaturationProcessor::setOversampling (Oversampling quality)
 {
+    if (quality != getOversampling())
+        updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true)); // the project changed
     if (quality == defaultOversampling)
         parameters.state.removeProperty (oversamplingProperty, nullptr);
     else

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "klev/ScaledEditor.h"
-#include "engine/AutoGain.h"
 #include "editor/SatEditor.h"
+#include "engine/AutoGain.h"
+#include "klev/ScaledEditor.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;
@@ -54,6 +54,32 @@ TEST (SatEditor, hostGetsTheWrappedEditorWithDisplayAbovePanel)
     EXPECT_EQ (ids,
                (std::vector<juce::String>{"type", "drive", "tone", "flutter", "autogain", "mix", "out"}));
     EXPECT_NE (e.panel().powerButton, nullptr) << "bypass sits in the header";
+}
+
+TEST (SatEditor, theQualityButtonBesideTheSizeButtonSetsTheOversampling)
+{
+    // 4x, 8x, 16x and round again, as the size button steps; a restored state shows too.
+    OpenEditor e;
+    auto& button = e.wrapper().getChoiceButton();
+    EXPECT_TRUE (button.isVisible());
+    EXPECT_EQ (button.getButtonText(), "4x");
+    for (const auto& [text, quality] : {std::pair{"8x", Oversampling::x8},
+                                        std::pair{"16x", Oversampling::x16},
+                                        std::pair{"4x", Oversampling::x4}})
+    {
+        button.onClick();
+        EXPECT_EQ (button.getButtonText(), text);
+        EXPECT_EQ (e.processor.getOversampling(), quality);
+        EXPECT_EQ (e.processor.getEngine().getOversampling(), quality);
+    }
+
+    SaturationProcessor other;
+    other.setOversampling (Oversampling::x16);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    e.processor.setStateInformation (state.getData(), (int) state.getSize());
+    e.wrapper().refreshChoice();
+    EXPECT_EQ (button.getButtonText(), "16x");
 }
 
 TEST (SatEditor, driveKnobAndLabelAreOrangeAndNothingElseIs)

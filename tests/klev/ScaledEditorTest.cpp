@@ -256,3 +256,35 @@ TEST_F (ScaledEditorTest, headerStripAndHairline)
         EXPECT_EQ (image.getPixelAt (x, 26), klev::kBg) << x;
     }
 }
+
+TEST_F (ScaledEditorTest, aStripChoiceSitsLeftOfTheSizeButtonStepsOnClickAndFollowsItsValue)
+{
+    klev::ScaledEditor wrapper (processor, new ResizingEditor (processor));
+    EXPECT_FALSE (wrapper.getChoiceButton().isVisible()); // none until one is set
+
+    int value = 2;
+    std::vector<int> chosen;
+    wrapper.setStripChoice ({{"a", "b", "c"},
+                             "What it sets",
+                             [&] { return value; },
+                             [&] (int index)
+                             {
+                                 chosen.push_back (index);
+                                 value = index;
+                             }});
+    const auto size = wrapper.getSizeButton().getBounds();
+    EXPECT_TRUE (wrapper.getChoiceButton().isVisible());
+    EXPECT_EQ (wrapper.getChoiceButton().getBounds(), size.translated (-48, 0));
+    EXPECT_EQ (wrapper.getChoiceButton().getButtonText(), "c");
+    EXPECT_EQ (wrapper.getChoiceButton().getTooltip(), "What it sets");
+
+    wrapper.getChoiceButton().onClick();
+    wrapper.getChoiceButton().onClick();
+    EXPECT_EQ (chosen, (std::vector<int>{0, 1}));
+    EXPECT_EQ (wrapper.getChoiceButton().getButtonText(), "b");
+
+    value = 0; // changed elsewhere
+    wrapper.refreshChoice();
+    EXPECT_EQ (wrapper.getChoiceButton().getButtonText(), "a");
+    EXPECT_EQ (wrapper.getSizeButton().getBounds(), size); // the size button keeps its place
+}
