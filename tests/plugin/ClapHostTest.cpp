@@ -102,11 +102,16 @@ void forEachBlock (int length, const std::vector<int>& sizes, Run&& run)
 
 /** The reference: the processor itself, each block's changes applied at its start (where the
     wrapper applies them), as a host sets parameters. */
-Stereo renderDirect (double rate, int maxBlock, const std::vector<int>& sizes, const Stereo& input)
+Stereo renderDirect (double rate,
+                     int maxBlock,
+                     const std::vector<int>& sizes,
+                     const Stereo& input,
+                     Oversampling quality = defaultOversampling)
 {
     SaturationProcessor processor;
     for (const auto& c : initial)
         set (processor, c.id, (float) c.value);
+    processor.setOversampling (quality);
     processor.prepareToPlay (rate, maxBlock);
     auto output = input;
     juce::MidiBuffer midi;
@@ -303,6 +308,44 @@ TEST (ClapHost, aSavedStateIsThePluginsOwnBlockAndRestoresInAFreshInstance)
     expectBitIdentical (outputs[1], outputs[0], "restored instance");
     processor.prepareToPlay (48000.0, 256);
     expectBitIdentical (outputs[0], process (processor, input, 256), "the processor itself");
+}
+
+TEST (ClapHost, theQualityComesWithTheStateAndChangesNeitherTheLatencyNorAsksForARestart)
+{
+    juce::MemoryBlock block;
+    {
+        SaturationProcessor source;
+        for (const auto& c : initial)
+            set (source, c.id, (float) c.value);
+        source.setOversampling (Oversampling::x16);
+        source.getStateInformation (block);
+    }
+    const std::vector<uint8_t> at16 (static_cast<const uint8_t*> (block.getData()),
+                                     static_cast<const uint8_t*> (block.getData()) + block.getSize());
+    const auto input = sweep (12000, 48000.0, 0.7f, 0.45);
+    const std::vector<int> sizes{512, 100};
+
+    // Loaded before activation, as a host reopening a project does: the 16x sound from the start.
+    Instance reopened (bundle(), pluginId);
+    ASSERT_TRUE (reopened.isCreated());
+    ASSERT_TRUE (reopened.loadState (at16));
+    ASSERT_TRUE (reopened.activate (48000.0, 512));
+    expectBitIdentical (renderClap (reopened, sizes, input),
+                        renderDirect (48000.0, 512, sizes, input, Oversampling::x16),
+                        "reopened at 16x");
+
+    // Loaded while running: the same latency, and nothing for the host to restart.
+    Instance running (bundle(), pluginId);
+    ASSERT_TRUE (running.isCreated());
+    running.flush (toChanges (initial));
+    ASSERT_TRUE (running.activate (48000.0, 512));
+    const auto latency = running.latency();
+    renderClap (running, sizes, input);
+    ASSERT_TRUE (running.loadState (at16));
+    renderClap (running, sizes, input);
+    EXPECT_EQ (running.latency(), latency);
+    EXPECT_FALSE (running.restartRequested);
+    EXPECT_EQ (running.latencyChanges, 0);
 }
 
 TEST (ClapHost, reactivatingAtAnotherRateReportsItsLatencyAndStartsClean)
