@@ -234,11 +234,12 @@ run_ardour() {
   if [ -z "$installed" ]; then
     "$renderer" "${render_settings[@]}" --quality 16 --save-state "$work/ardour/check-16x.state" \
       -o "$work/ardour/unused.wav" >/dev/null
-    python3 "$hosts_dir/lv2_state_preset.py" "$HOME/.lv2/Klev Saturation.lv2" "$lv2_uri" "Check 16x" \
+    python3 "$hosts_dir/lv2_state_preset.py" "$HOME/.lv2/klev-check-presets.lv2" "$lv2_uri" "Check 16x" \
       "$work/ardour/check-16x.state"
     quality=(KLEV_QUALITY_PRESET="Check 16x")
   fi
   out="$(ardour_lua ardour-bounce.lua "${settings[@]}" "${quality[@]}")"
+  rm -rf "$HOME/.lv2/klev-check-presets.lv2" # the other hosts list the factory presets alone
   echo "$out" >"$work/ardour/bounce.log"
   local take
   take="$(sed -n 's/^TAKE //p' <<<"$out")"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Adds an LV2 preset holding a saved state block (klev-render --save-state) to a copy of the
-plug-in's bundle, for host checks of what only the state carries (the quality): the block as the
-plug-in's LV2 state stores it, JUCE's base64 of the whole block, under the preset's label.
+"""Writes an LV2 preset holding a saved state block (klev-render --save-state) into a preset bundle
+of its own (made if missing), for host checks of what only the state carries (the quality): the
+block as the plug-in's LV2 state stores it, JUCE's base64 of the whole block, under the label.
 
 usage: lv2_state_preset.py BUNDLE URI LABEL STATE_FILE"""
 import pathlib
@@ -20,6 +20,7 @@ def juce_base64_encode(data):
 
 def main():
     bundle, uri, label, state = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3], pathlib.Path(sys.argv[4])
+    bundle.mkdir(parents=True, exist_ok=True)
     slug = re.sub(r"[^a-z0-9]+", "-", label.lower()).strip("-")
     preset = f"{uri}:preset-{slug}"
     (bundle / f"{slug}.ttl").write_text(f"""@prefix lv2: <http://lv2plug.in/ns/lv2core#> .

@@ -51,8 +51,9 @@ int main (int argc, char* argv[])
                          alignment,
                          engineConstants})
             jobs.emplace_back (job);
-        jobs.emplace_back ([] { return aliasSweep (Character::fuzz); });
-        jobs.emplace_back ([] { return aliasSweep (Character::transistor); });
+        for (auto quality : {Oversampling::x4, Oversampling::x8, Oversampling::x16})
+            for (auto character : {Character::fuzz, Character::transistor})
+                jobs.emplace_back ([=] { return aliasSweep (character, quality); });
     }
     for (const auto& job : jobs)
     {

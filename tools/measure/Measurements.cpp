@@ -314,15 +314,17 @@ Table flutter()
     return t;
 }
 
-Table aliasSweep (Character c)
+Table aliasSweep (Character c, Oversampling quality)
 {
     constexpr int length = 144000, window = 1024, hop = 768;
+    const auto factor = std::to_string (factorOf (quality)) + "x";
     Table t{
-        std::string ("alias-sweep-") + juce::String (characterName (c)).toLowerCase().toStdString(),
+        std::string ("alias-sweep-") + juce::String (characterName (c)).toLowerCase().toStdString()
+            + (quality == defaultOversampling ? "" : "-" + factor),
         std::string ("Spectrogram of a 20 Hz to 20 kHz exponential sine sweep at -6 dBFS over 3 s, 48 kHz, "
                      "through ")
-            + characterName (c)
-            + " at drive 24 dB; tone 0 %, flutter 0 %, auto gain off, mix 100 %. Hann windows of 1024 "
+            + characterName (c) + " at drive 24 dB, quality " + factor
+            + "; tone 0 %, flutter 0 %, auto gain off, mix 100 %. Hann windows of 1024 "
               "samples every 768; level in dB against the loudest cell. Harmonics rise with the sweep; "
               "components that fold back at half the rate fall.",
         {"time_s"},
@@ -336,6 +338,7 @@ Table aliasSweep (Character c)
     Settings s;
     s.type = c;
     s.drive = 24.0;
+    s.oversampling = quality;
     const auto out = render (s, rate, sweep);
 
     for (int bin = 0; bin <= window / 2; ++bin)

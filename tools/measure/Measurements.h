@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Character.h"
+#include "engine/Oversampling.h"
 #include "tools/measure/Table.h"
 
 /** The measurements of the report, each run through the real processor and returned as one
@@ -29,8 +30,9 @@ Table filterResponses();
 /** The pitch of a 1 kHz tone through Tape with flutter at 50 and 100 %, over 4 s. */
 Table flutter();
 
-/** The spectrogram of a 20 Hz to 20 kHz log sweep at -6 dBFS through a character at 24 dB. */
-Table aliasSweep (Character character);
+/** The spectrogram of a 20 Hz to 20 kHz log sweep at -6 dBFS through a character at 24 dB, at
+    one quality. */
+Table aliasSweep (Character character, Oversampling quality);
 
 /** The energy that is not harmonic of a 9.5 kHz sine at -6 dBFS, per character at 24 dB, beside
     the same curve computed at 64x in double precision. */

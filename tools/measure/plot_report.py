@@ -181,10 +181,11 @@ def plot_flutter(folder):
     save(fig, folder, "flutter")
 
 
-def plot_alias_sweeps(folder):
+def plot_alias_sweeps(folder, quality=""):
+    """The sweeps at one quality: "" for 4x, "-8x" or "-16x"."""
     fig, axes = plt.subplots(1, 2, figsize=(11, 3.6), constrained_layout=True, sharey=True)
     for ax, character in zip(axes, ["Fuzz", "Transistor"]):
-        with open(os.path.join(folder, f"alias-sweep-{character.lower()}.csv"), newline="") as f:
+        with open(os.path.join(folder, f"alias-sweep-{character.lower()}{quality}.csv"), newline="") as f:
             f.readline()
             data = list(csv.reader(f))
         freqs = np.array([float(v) for v in data[0][1:]])
@@ -193,11 +194,11 @@ def plot_alias_sweeps(folder):
         ax.grid(False)
         mesh = ax.pcolormesh(times, freqs / 1000, levels, vmin=-140, vmax=0, cmap="magma",
                              shading="nearest", rasterized=True)
-        ax.set_title(f"{character}, drive 24 dB", color=CHARACTER_COLOURS[character])
+        ax.set_title(f"{character}, drive 24 dB, {quality.lstrip('-') or '4x'}", color=CHARACTER_COLOURS[character])
         ax.set_xlabel("time (s)")
     axes[0].set_ylabel("frequency (kHz)")
     fig.colorbar(mesh, ax=axes, label="dB")
-    save(fig, folder, "alias-sweep")
+    save(fig, folder, "alias-sweep" + quality)
 
 
 def fingerprint_thd(path):
@@ -314,10 +315,19 @@ steps are the random drift, which heads for a new target every {drift} samples (
 
 ## Aliasing
 
-![Spectrograms of a log sweep through Fuzz and Transistor at 24 dB](alias-sweep.png)
+![Spectrograms of a log sweep through Fuzz and Transistor at 24 dB, 4x](alias-sweep.png)
 
 *{read(folder, "alias-sweep-fuzz")[0]} The same for Transistor.* Data:
 [alias-sweep-fuzz.csv]({rel}/alias-sweep-fuzz.csv), [alias-sweep-transistor.csv]({rel}/alias-sweep-transistor.csv).
+
+![The same at 8x](alias-sweep-8x.png)
+
+![The same at 16x](alias-sweep-16x.png)
+
+The same sweeps at 8x and 16x. Data: [alias-sweep-fuzz-8x.csv]({rel}/alias-sweep-fuzz-8x.csv),
+[alias-sweep-transistor-8x.csv]({rel}/alias-sweep-transistor-8x.csv),
+[alias-sweep-fuzz-16x.csv]({rel}/alias-sweep-fuzz-16x.csv),
+[alias-sweep-transistor-16x.csv]({rel}/alias-sweep-transistor-16x.csv).
 
 {alias_caption}
 
@@ -351,7 +361,8 @@ even the 16x rate's half.
 
 Data: [alignment.csv]({rel}/alignment.csv).
 """
-    text = text.replace("](alias-sweep.png)", f"]({rel}/alias-sweep.png)")
+    for name in ("alias-sweep", "alias-sweep-8x", "alias-sweep-16x"):
+        text = text.replace(f"]({name}.png)", f"]({rel}/{name}.png)")
     with open(report, "w") as f:
         f.write(text)
 
@@ -365,7 +376,8 @@ def main():
     plot_drive(folder)
     plot_filters(folder)
     plot_flutter(folder)
-    plot_alias_sweeps(folder)
+    for quality in ("", "-8x", "-16x"):
+        plot_alias_sweeps(folder, quality)
     write_report(folder, report, fingerprints)
 
 
