@@ -3,7 +3,7 @@
 # scratch home (so nothing of the machine's own setup is read or changed):
 #   Ardour (ardourN-lua, the newest installed, Dummy backend): each factory preset found by its name
 #     in the plug-in's preset list and loaded in both formats, a session saved and reopened, a
-#     bounce through the plug-in against klev-render (the LV2 also at 16x);
+#     bounce through the plug-in against klev-render (the LV2 also at 8x and 16x);
 #   Qtractor: its scanner's view of the CLAP; a session with the CLAP, one with the LV2, opened
 #     under Xvfb and still up with the plug-in loaded;
 #   jalv: the LV2 editor shown in jalv's window (its pixels), the presets listed, every
@@ -229,14 +229,16 @@ run_ardour() {
   fi
 
   # A bounce through the plug-in, against klev-render on the same take; with the build tree's
-  # bundle, once more at 16x, from a preset whose state carries the quality.
-  local quality=()
+  # bundle, once more at 8x and 16x, from presets whose state carries the quality.
+  local quality=() factor
   if [ -z "$installed" ]; then
-    "$renderer" "${render_settings[@]}" --quality 16 --save-state "$work/ardour/check-16x.state" \
-      -o "$work/ardour/unused.wav" >/dev/null
-    python3 "$hosts_dir/lv2_state_preset.py" "$HOME/.lv2/klev-check-presets.lv2" "$lv2_uri" "Check 16x" \
-      "$work/ardour/check-16x.state"
-    quality=(KLEV_QUALITY_PRESET="Check 16x")
+    for factor in 8 16; do
+      "$renderer" "${render_settings[@]}" --quality "$factor" --save-state "$work/ardour/check-${factor}x.state" \
+        -o "$work/ardour/unused.wav" >/dev/null
+      python3 "$hosts_dir/lv2_state_preset.py" "$HOME/.lv2/klev-check-presets.lv2" "$lv2_uri" "Check ${factor}x" \
+        "$work/ardour/check-${factor}x.state"
+    done
+    quality=(KLEV_QUALITY_PRESETS="Check 8x|Check 16x")
   fi
   out="$(ardour_lua ardour-bounce.lua "${settings[@]}" "${quality[@]}")"
   rm -rf "$HOME/.lv2/klev-check-presets.lv2" # the other hosts list the factory presets alone
@@ -259,14 +261,17 @@ run_ardour() {
     fi
   done
   if [ ${#quality[@]} -gt 0 ]; then
-    local files
-    files="$(sed -n "s/^BOUNCE QUALITY //p" <<<"$out")" detail=""
-    "$renderer" "$work/out/take.wav" "${render_settings[@]}" --quality 16 --bits 32f -o "$work/out/take-rendered-16x.wav" >/dev/null
-    if [ -n "$files" ] && detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/take-rendered-16x.wav" "${files%%|*}" "${files##*|}")"; then
-      record PASS "Ardour $version" "LV2 bounce at 16x equals klev-render's" "(bit for bit, lag 0)"
-    else
-      record FAIL "Ardour $version" "LV2 bounce at 16x equals klev-render's" "(${detail:-no bounce}; $work/ardour/bounce.log)"
-    fi
+    for factor in 8 16; do
+      local files
+      files="$(sed -n "s/^BOUNCE QUALITY Check ${factor}x|//p" <<<"$out")" detail=""
+      "$renderer" "$work/out/take.wav" "${render_settings[@]}" --quality "$factor" --bits 32f \
+        -o "$work/out/take-rendered-${factor}x.wav" >/dev/null
+      if [ -n "$files" ] && detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/take-rendered-${factor}x.wav" "${files%%|*}" "${files##*|}")"; then
+        record PASS "Ardour $version" "LV2 bounce at ${factor}x equals klev-render's" "(bit for bit, lag 0)"
+      else
+        record FAIL "Ardour $version" "LV2 bounce at ${factor}x equals klev-render's" "(${detail:-no bounce}; $work/ardour/bounce.log)"
+      fi
+    done
   fi
 }
 

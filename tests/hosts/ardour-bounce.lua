@@ -41,21 +41,20 @@ for _, format in ipairs (KLEV.formats) do
   print ("BOUNCE " .. format.name .. " " .. files_of (bounced))
   take_track:remove_processor (processor, nil, true)
 end
--- The LV2 once more at another quality: a preset whose state carries it (KLEV_QUALITY_PRESET),
--- loaded over the same settings.
-local quality_preset = os.getenv ("KLEV_QUALITY_PRESET")
-if quality_preset and quality_preset ~= "" then
+-- The LV2 once more at each other quality: presets whose state carries it (KLEV_QUALITY_PRESETS,
+-- labels separated by "|"), each loaded over the same settings.
+for label in string.gmatch (os.getenv ("KLEV_QUALITY_PRESETS") or "", "[^|]+") do
   local format = KLEV.formats[1]
   local processor = KLEV.add_plugin (s, take_track, format)
   KLEV.apply_settings (processor, format)
   local plugin = processor:to_insert ():plugin (0)
-  local preset = plugin:preset_by_label (quality_preset)
-  if not preset or not plugin:load_preset (preset) then KLEV.fail ("LV2: cannot load " .. quality_preset) end
+  local preset = plugin:preset_by_label (label)
+  if not preset or not plugin:load_preset (preset) then KLEV.fail ("LV2: cannot load " .. label) end
   ARDOUR.LuaAPI.wait_for_process_callback (20, 2000) -- past the quality's fade
   local bounced = take_track:bounce_range (take:position ():samples (), take:position ():samples () + take:length ():samples (),
                                            ARDOUR.InterThreadInfo (), processor, true, "bounce-quality")
-  if bounced:isnil () then KLEV.fail ("quality: the bounce made no region") end
-  print ("BOUNCE QUALITY " .. files_of (bounced))
+  if bounced:isnil () then KLEV.fail (label .. ": the bounce made no region") end
+  print ("BOUNCE QUALITY " .. label .. "|" .. files_of (bounced))
   take_track:remove_processor (processor, nil, true)
 end
 close_session ()
