@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -119,6 +120,25 @@ inline Stereo joined (Stereo first, const Stereo& second)
     first.left.insert (first.left.end(), second.left.begin(), second.left.end());
     first.right.insert (first.right.end(), second.right.begin(), second.right.end());
     return first;
+}
+
+/** The largest difference, from sample `from` on, between the output's left channel and the
+    input delayed by `latency` through the engine's DC blocker, computed in double precision: how
+    far a nearly linear wet path lies from the reported latency. */
+inline double
+    worstAgainstDelayedAndDcBlocked (const Stereo& input, const Stereo& output, int latency, int from)
+{
+    double x1 = 0.0, y1 = 0.0, worst = 0.0;
+    for (int i = 0; i < input.size(); ++i)
+    {
+        const double x = i >= latency ? input.left[(size_t) (i - latency)] : 0.0;
+        const double y = (x - x1) + 0.9995 * y1;
+        x1 = x;
+        y1 = y;
+        if (i >= from)
+            worst = std::max (worst, std::abs (y - output.left[(size_t) i]));
+    }
+    return worst;
 }
 
 /** Settings that keep the wet path as close to linear as the design allows. */

@@ -111,17 +111,8 @@ TEST (EngineFrame, wetPathIsDelayedByTheSameLatency)
         p.prepareToPlay (rate, 512);
         const auto output = process (p, input, blockSize);
         const auto latency = p.getLatencySamples();
-
-        double x1 = 0.0, y1 = 0.0, worst = 0.0;
-        for (int i = 0; i < input.size(); ++i)
-        {
-            const double x = i >= latency ? input.left[(size_t) (i - latency)] : 0.0;
-            const double y = (x - x1) + 0.9995 * y1;
-            x1 = x;
-            y1 = y;
-            if (i > 12000) // the DC blocker's start-up has settled
-                worst = std::max (worst, std::abs (y - output.left[(size_t) i]));
-        }
+        // After 12000 samples the DC blocker's start-up has settled.
+        const auto worst = worstAgainstDelayedAndDcBlocked (input, output, latency, 12001);
         EXPECT_LT (worst, 0.002 * amplitude) << "block " << blockSize;
     }
 }

@@ -89,16 +89,7 @@ TEST (Oversampling, theWetPathLiesOnTheReportedLatencyAtEveryQuality)
         p.prepareToPlay (rate, 512);
         const auto output = process (p, input, 512);
         const auto latency = p.getLatencySamples();
-        double x1 = 0.0, y1 = 0.0, worst = 0.0;
-        for (int i = 0; i < input.size(); ++i)
-        {
-            const double x = i >= latency ? input.left[(size_t) (i - latency)] : 0.0;
-            const double y = (x - x1) + 0.9995 * y1;
-            x1 = x;
-            y1 = y;
-            if (i > 12000)
-                worst = std::max (worst, std::abs (y - output.left[(size_t) i]));
-        }
+        const auto worst = worstAgainstDelayedAndDcBlocked (input, output, latency, 12001);
         EXPECT_LT (worst, 0.002 * amplitude) << nameOf (quality);
     }
 }
