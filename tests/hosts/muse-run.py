@@ -334,12 +334,13 @@ def compare(expected, actual):
 
 
 def played(muse, expected, name):
-    """A render against EXPECTED, tried twice: a real-time graph on a loaded machine can drop out."""
-    for attempt in (1, 2):
+    """A render against EXPECTED, tried three times: a real-time graph on a loaded machine can drop
+    out (an xrun leaves a gap in the recording)."""
+    for attempt in (1, 2, 3):
         ok, (line,) = compare(expected, muse.render(muse.session.work / f"{name}-{attempt}.wav"))
         if ok:
             lag = re.search(r"at lag (\d+)", line).group(1)
-            return f"bit for bit, {lag} samples later" + (", second try" if attempt == 2 else "")
+            return f"bit for bit, {lag} samples later" + ("" if attempt == 1 else f", try {attempt}")
     raise Failed(f"{name}: {line}")
 
 
