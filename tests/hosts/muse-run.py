@@ -333,6 +333,16 @@ def compare(expected, actual):
     return out.returncode == 0, (out.stdout + out.stderr).strip().splitlines()[-1:] or ["no output"]
 
 
+def without_recorder(song):
+    """The song without the routes MusE saved to the recorder's ports: on reopening, MusE would
+    connect them again itself while jack_capture connects too, which sometimes records the wrong
+    mix. They belong to the check, not to the project."""
+    text = song.read_text()
+    cleaned = re.sub(r'\n *<Route[^>]*>\n *<source track="\d+"/>\n *<dest type="1" name="jack_capture:[^"]*"/>\n *</Route>',
+                     "", text)
+    song.write_text(cleaned)
+
+
 def played(muse, expected, name):
     """A render against EXPECTED, tried three times: a real-time graph on a loaded machine can drop
     out (an xrun leaves a gap in the recording)."""
@@ -366,6 +376,7 @@ def checks(session, input_wav, expected, renderer):
         try:
             muse.save()
             shutil.copy(song, work / "saved-1.med")
+            without_recorder(song)
             saved = plugin_in_song(song)
         except Failed as failure:
             saved = failure
