@@ -5,6 +5,7 @@
 
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
+#include "presets/PresetLibrary.h"
 
 namespace
 {
@@ -98,6 +99,8 @@ juce::AudioProcessorEditor* create (SaturationProcessor& processor)
              return (int) std::distance (qualities.begin(), found) % (int) qualities.size();
          },
          [&processor] (int index) { processor.setOversampling (qualities[(size_t) index]); }});
+    scaled->setPresetBar (
+        std::make_unique<klev::PresetBar> (processor.presetSession, std::make_unique<PresetLibrary>()));
     return scaled;
 }
 } // namespace SaturationEditor

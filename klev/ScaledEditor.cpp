@@ -108,6 +108,20 @@ void ScaledEditor::setStripChoice (StripChoice newChoice)
     startTimerHz (4);
 }
 
+void ScaledEditor::setPresetBar (std::unique_ptr<PresetBar> bar)
+{
+    presetBar = std::move (bar);
+    addAndMakeVisible (*presetBar);
+    setWantsKeyboardFocus (true);
+    apply();
+    resized();
+}
+
+bool ScaledEditor::keyPressed (const juce::KeyPress& key)
+{
+    return presetBar != nullptr && presetBar->keyPressed (key);
+}
+
 void ScaledEditor::refreshChoice()
 {
     if (choice.labels.isEmpty() || ! choice.current)
@@ -143,10 +157,14 @@ void ScaledEditor::apply()
     if (text != sizeButton.getButtonText())
         sizeButton.setButtonText (text); // repaints itself only when the text changes
 
+    if (presetBar != nullptr)
+        presetBar->setScale (scale);
     setSize (juce::roundToInt ((float) inner->getWidth() * scale),
              juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
     sizeButton.toFront (false);
     choiceButton.toFront (false);
+    if (presetBar != nullptr)
+        presetBar->toFront (false);
 }
 
 void ScaledEditor::paint (juce::Graphics& g)
@@ -160,6 +178,11 @@ void ScaledEditor::resized()
 {
     sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
     choiceButton.setBounds (sizeButton.getBounds().translated (-48, 0));
+    if (presetBar != nullptr)
+    {
+        const auto right = (choiceButton.isVisible() ? choiceButton : sizeButton).getX() - 8;
+        presetBar->setBounds (6, 4, juce::jmin (presetBar->getPreferredWidth(), right - 6), 18);
+    }
 }
 
 void ScaledEditor::childBoundsChanged (juce::Component* child)

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "klev/PresetBar.h"
+
 namespace klev
 {
 /** The per-user file remembering the window size: "Tarnwick/window-size.txt" under the user's
@@ -35,7 +37,7 @@ struct StripChoice
     size button. Each click steps to the next size and remembers it for the user; editors opened
     later start at that size. The wrapped editor keeps laying itself out in its own coordinates
     (the scaling is a component transform) and may resize itself: the wrapper follows. The strip
-    can hold one choice beside the size button (setStripChoice). */
+    can hold one choice beside the size button (setStripChoice) and a preset bar at its left. */
 class ScaledEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -65,6 +67,12 @@ public:
     void setStripChoice (StripChoice newChoice);
     juce::TextButton& getChoiceButton() noexcept { return choiceButton; }
 
+    /** Shows a preset bar at the strip's left, as wide as it asks or as the strip leaves it. */
+    void setPresetBar (std::unique_ptr<PresetBar> bar);
+    PresetBar* getPresetBar() noexcept { return presetBar.get(); }
+
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Shows the choice's current value now (the editor also does so a few times a second). */
     void refreshChoice();
 
@@ -76,6 +84,7 @@ private:
     juce::TextButton sizeButton;
     StripChoice choice;
     juce::TextButton choiceButton;
+    std::unique_ptr<PresetBar> presetBar;
     // A plug-in has no application window to own one, so the editor shows its own tips.
     juce::TooltipWindow tooltips{this};
     float scale = 1.0f;

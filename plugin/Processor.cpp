@@ -17,7 +17,7 @@ SaturationProcessor::SaturationProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , parameters (*this, nullptr, "KlevSaturation", layout())
+    , parameters (*this, nullptr, StateBlock::rootTag, layout())
     , raw{rawValue (parameters, ParamID::bypass),
           rawValue (parameters, ParamID::type),
           rawValue (parameters, ParamID::drive),
@@ -141,13 +141,15 @@ void SaturationProcessor::changeProgramName (int, const juce::String&) {}
 
 void SaturationProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StateBlock::write (parameters, destData);
+    StateBlock::write (parameters, destData, presetSession.toTree());
 }
 
 void SaturationProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! StateBlock::read (parameters, data, sizeInBytes))
+    juce::ValueTree presetBar;
+    if (! StateBlock::read (parameters, data, sizeInBytes, klev::PresetSession::treeType, presetBar))
         return;
+    presetSession.restore (presetBar);
     // A block without the setting (every block saved at 4x, and all from before it existed) is
     // 4x; one this build does not know keeps its value in the tree for the next save, and plays 4x.
     engine.setOversampling (getOversampling());

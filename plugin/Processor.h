@@ -7,6 +7,7 @@
 
 #include "engine/PublishedLevels.h"
 #include "engine/SaturationEngine.h"
+#include "klev/PresetSession.h"
 #include "plugin/Parameters.h"
 
 /** The plug-in: "Klev Saturation", mono or stereo in, stereo out, eight automatable parameters.
@@ -82,6 +83,9 @@ public:
     const RawParameters& getRawParameters() const noexcept { return raw; }
 
     juce::AudioProcessorValueTreeState parameters;
+    /** The preset bar's name, A/B slots and undo history; the first two are saved with the state
+        (as a "PRESET_BAR" child of its root, only when there is something to keep). */
+    klev::PresetSession presetSession{*this};
     PublishedLevels published;
 
 private:

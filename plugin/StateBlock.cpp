@@ -136,30 +136,59 @@ std::optional<juce::String> envelopedText (const void* data, int sizeInBytes)
         return std::nullopt;
     return juce::String::fromUTF8 (bytes + 8, static_cast<int> (textBytes));
 }
+
+/** The block's tree, checked; invalid when the block is not one a restore would take. */
+juce::ValueTree parsedTree (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+{
+    const auto text = envelopedText (data, sizeInBytes);
+    if (! text)
+        return {};
+    const auto xml = juce::parseXML (*text);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootType.toString()))
+        return {};
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || repeatsAProperty (tree))
+        return {};
+    return tree;
+}
 } // namespace
 
-void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& dest)
+bool isWellFormed (const void* data, int sizeInBytes)
 {
-    writeTree (parameters.copyState(), dest);
+    return parsedTree (data, sizeInBytes, rootTag).isValid();
+}
+
+void write (juce::AudioProcessorValueTreeState& parameters,
+            juce::MemoryBlock& dest,
+            const juce::ValueTree& extra)
+{
+    auto tree = parameters.copyState();
+    if (extra.isValid())
+        tree.appendChild (extra.createCopy(), nullptr);
+    writeTree (tree, dest);
 }
 
 bool read (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
-    const auto text = envelopedText (data, sizeInBytes);
-    if (! text)
-        return false;
+    juce::ValueTree ignored;
+    return read (parameters, data, sizeInBytes, {}, ignored);
+}
 
-    const auto xml = juce::parseXML (*text);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-        return false;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || repeatsAProperty (tree))
+bool read (juce::AudioProcessorValueTreeState& parameters,
+           const void* data,
+           int sizeInBytes,
+           const juce::Identifier& extraType,
+           juce::ValueTree& extra)
+{
+    auto tree = parsedTree (data, sizeInBytes, parameters.state.getType());
+    if (! tree.isValid())
         return false;
 
     completeRestoredTree (parameters, tree);
     if (! savesBackWhatItReads (tree))
         return false;
+    extra = extraType.isValid() ? tree.getChildWithName (extraType) : juce::ValueTree{};
+    tree.removeChild (extra, nullptr);
     parameters.replaceState (tree);
     return true;
 }

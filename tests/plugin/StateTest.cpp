@@ -500,3 +500,74 @@ TEST (State, unclosedTagsAndDeepNestingAreRefusedBeforeTheParser)
         EXPECT_FLOAT_EQ (driveAfterRestoring (c.text), c.safe ? 30.0f : 9.0f) << c.what;
     }
 }
+
+TEST (State, thePresetBarsNameAndSlotsAreSavedWithTheInstance)
+{
+    SaturationProcessor saved;
+    set (saved, ParamID::drive, 20.0f);
+    saved.presetSession.nameCurrentValues ("Mine");
+    set (saved, ParamID::drive, 25.0f); // A: "Mine", modified
+    saved.presetSession.switchSlot();   // B starts as a copy of A
+    set (saved, ParamID::mix, 50.0f);
+    const auto block = save (saved);
+    EXPECT_TRUE (xmlText (block).contains ("<PRESET_BAR preset=\"Mine\" slot=\"B\">")) << xmlText (block);
+
+    SaturationProcessor reopened;
+    reopened.setStateInformation (block.getData(), (int) block.getSize());
+    auto& session = reopened.presetSession;
+    EXPECT_EQ (session.getPresetName(), "Mine");
+    EXPECT_EQ (session.getActiveSlot(), 1);
+    EXPECT_TRUE (session.isModified());
+    EXPECT_FLOAT_EQ (get (reopened, ParamID::mix), 50.0f);
+    EXPECT_FALSE (session.getHistory().canUndo()); // the history stays with the instance that made it
+
+    session.switchSlot();
+    EXPECT_EQ (session.getActiveSlot(), 0);
+    EXPECT_FLOAT_EQ (get (reopened, ParamID::drive), 25.0f);
+    EXPECT_FLOAT_EQ (get (reopened, ParamID::mix), 100.0f);
+    set (reopened, ParamID::drive, 20.0f);
+    EXPECT_FALSE (session.isModified()) << "the preset's own values came back with it";
+
+    // The preset bar never stays in the parameters' tree: saving again writes it once.
+    const auto text = xmlText (save (reopened));
+    EXPECT_EQ (text.indexOf ("<PRESET_BAR "), text.lastIndexOf ("<PRESET_BAR ")) << text;
+}
+
+TEST (State, aBlockWithoutThePresetBarLoadsWithNoPresetNameAndSlotA)
+{
+    SaturationProcessor p;
+    p.presetSession.nameCurrentValues ("Mine");
+    p.presetSession.switchSlot();
+    SaturationProcessor older; // what every block saved before the bar existed looks like
+    setNonDefaults (older);
+    const auto block = save (older);
+    ASSERT_FALSE (xmlText (block).contains ("PRESET_BAR"));
+
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.presetSession.getPresetName(), "");
+    EXPECT_EQ (p.presetSession.getActiveSlot(), 0);
+    EXPECT_EQ (snapshot (p), snapshot (older));
+    EXPECT_EQ (save (p), block) << "saved back byte for byte";
+}
+
+TEST (State, damagedPresetBarValuesAreClampedOrLeftAsTheyAre)
+{
+    SaturationProcessor p;
+    set (p, ParamID::drive, 12.0f);
+    set (p, ParamID::out, -5.0f);
+    const auto block = envelope (paramsXml (
+        "KlevSaturation",
+        "<PARAM id=\"drive\" value=\"12\"/>"
+        "<PRESET_BAR preset=\"Line&#10;break\" slot=\"B\"><OTHER_SLOT><VALUE id=\"drive\" value=\"nan\"/>"
+        "<VALUE id=\"mix\" value=\"-1e9\"/><VALUE id=\"nothing\" value=\"3\"/><VALUE id=\"out\" "
+        "value=\"1e999\"/>"
+        "</OTHER_SLOT></PRESET_BAR>"));
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.presetSession.getPresetName(), "Linebreak");
+    EXPECT_EQ (p.presetSession.getActiveSlot(), 1);
+
+    p.presetSession.switchSlot();
+    EXPECT_FLOAT_EQ (get (p, ParamID::drive), 12.0f) << "not a number: the current value stays";
+    EXPECT_FLOAT_EQ (get (p, ParamID::mix), 0.0f) << "clamped to the range";
+    EXPECT_FLOAT_EQ (get (p, ParamID::out), -5.0f) << "infinite: the current value stays";
+}

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "presets/FactoryPresets.h"
+#include "presets/Vst3PresetFile.h"
 #include "tools/presets/PresetFiles.h"
 
 namespace
@@ -55,7 +56,7 @@ juce::Result writeVst3 (const std::vector<FactoryPresets::Preset>& presets, cons
     for (const auto& preset : presets)
     {
         const auto file = folder.getChildFile (PresetFiles::fileNameFor (preset) + ".vstpreset");
-        const auto data = PresetFiles::vst3PresetFile (PresetFiles::stateFor (preset));
+        const auto data = Vst3PresetFile::write (PresetFiles::stateFor (preset));
         if (! file.getParentDirectory().createDirectory()
             || ! file.replaceWithData (data.getData(), data.getSize()))
             return juce::Result::fail ("cannot write " + file.getFullPathName());

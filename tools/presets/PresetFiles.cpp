@@ -1,6 +1,7 @@
 #include "tools/presets/PresetFiles.h"
 
 #include "plugin/Processor.h"
+#include "presets/Vst3PresetFile.h"
 
 namespace PresetFiles
 {
@@ -25,35 +26,6 @@ juce::MemoryBlock stateFor (const FactoryPresets::Preset& preset)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
-}
-
-juce::String vst3ClassId()
-{
-    const auto id = juce::VST3ClientExtensions::convertJucePluginId (
-        JucePlugin_ManufacturerCode,
-        JucePlugin_PluginCode,
-        juce::VST3ClientExtensions::InterfaceType::component);
-    juce::String hex;
-    for (auto byte : id)
-        hex << juce::String::toHexString (static_cast<int> (byte)).paddedLeft ('0', 2).toUpperCase();
-    return hex;
-}
-
-juce::MemoryBlock vst3PresetFile (const juce::MemoryBlock& state)
-{
-    constexpr juce::int64 headerSize = 4 + 4 + 32 + 8;
-    juce::MemoryOutputStream file;
-    file.write ("VST3", 4);
-    file.writeInt (1); // format version
-    file.write (vst3ClassId().toRawUTF8(), 32);
-    file.writeInt64 (headerSize + static_cast<juce::int64> (state.getSize())); // where the chunk list starts
-    file.write (state.getData(), state.getSize());
-    file.write ("List", 4);
-    file.writeInt (1);
-    file.write ("Comp", 4);
-    file.writeInt64 (headerSize);
-    file.writeInt64 (static_cast<juce::int64> (state.getSize()));
-    return file.getMemoryBlock();
 }
 
 juce::String fileNameFor (const FactoryPresets::Preset& preset)

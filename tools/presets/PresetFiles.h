@@ -10,13 +10,6 @@ namespace PresetFiles
 /** The saved state of a processor set to the preset: exactly what a host would store. */
 juce::MemoryBlock stateFor (const FactoryPresets::Preset& preset);
 
-/** A VST3 preset file: the "VST3" header with the component's class ID, the state as the
-    component's chunk ("Comp") and the chunk list. */
-juce::MemoryBlock vst3PresetFile (const juce::MemoryBlock& state);
-
-/** The class ID of the plug-in's VST3 component, as the 32 hexadecimal digits preset files use. */
-juce::String vst3ClassId();
-
 /** A file name for the preset: its name without characters that file systems refuse. */
 juce::String fileNameFor (const FactoryPresets::Preset& preset);
 

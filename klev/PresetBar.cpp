@@ -1,0 +1,337 @@
+#include "klev/PresetBar.h"
+
+#include "klev/Palette.h"
+
+namespace klev
+{
+namespace
+{
+constexpr int height = 18;
+constexpr int arrowWidth = 18, slotWidth = 22, copyWidth = 40, historyWidth = 36, gap = 6;
+constexpr int shortestName = 90, longestName = 170;
+
+void style (juce::TextButton& button, const juce::String& tooltip)
+{
+    button.setColour (juce::TextButton::buttonColourId, kPanel);
+    button.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xb2));
+    button.setColour (juce::TextButton::textColourOnId, kCyan);
+    button.setTooltip (tooltip);
+    button.setWantsKeyboardFocus (false);
+}
+
+void showDialogForName (juce::Component& over,
+                        const juce::String& title,
+                        const juce::String& suggestion,
+                        std::function<void (const juce::String&)> then)
+{
+    auto* dialog = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, &over);
+    dialog->addTextEditor ("name", suggestion);
+    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [dialog, then = std::move (then)] (int result)
+                                 {
+                                     if (result == 1)
+                                         then (dialog->getTextEditorContents ("name"));
+                                 }),
+                             true);
+}
+} // namespace
+
+PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource> presetSource)
+    : session (sessionToShow)
+    , source (std::move (presetSource))
+{
+    style (previousButton, "Previous preset (Ctrl+Left)");
+    style (nameButton, "Presets");
+    style (nextButton, "Next preset (Ctrl+Right)");
+    style (slotButton, "Switch between settings A and B (Ctrl+B)");
+    style (copyButton, "Copy these settings to the other slot");
+    style (undoButton, "Undo (Ctrl+Z)");
+    style (redoButton, "Redo (Ctrl+Shift+Z)");
+    previousButton.setButtonText ("<");
+    nextButton.setButtonText (">");
+    undoButton.setButtonText ("Undo");
+    redoButton.setButtonText ("Redo");
+
+    previousButton.onClick = [this] { step (-1); };
+    nextButton.onClick = [this] { step (1); };
+    nameButton.onClick = [this]
+    {
+        createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (nameButton),
+                                    [safe = juce::Component::SafePointer (this)] (int result)
+                                    {
+                                        if (safe != nullptr && result != 0)
+                                            safe->handleMenuResult (result);
+                                    });
+    };
+    slotButton.onClick = [this] { act ([this] { session.switchSlot(); }); };
+    copyButton.onClick = [this] { act ([this] { session.copyToOtherSlot(); }); };
+    undoButton.onClick = [this] { act ([this] { session.getHistory().undo(); }); };
+    redoButton.onClick = [this] { act ([this] { session.getHistory().redo(); }); };
+
+    askForName = [this] (const juce::String& title, const juce::String& suggestion, auto then)
+    { showDialogForName (*this, title, suggestion, std::move (then)); };
+    showMessage = [this] (const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("Presets")
+                                          .withMessage (message)
+                                          .withButton ("OK")
+                                          .withAssociatedComponent (this),
+                                      nullptr);
+    };
+
+    for (auto* button :
+         {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
+        addAndMakeVisible (button);
+    setWantsKeyboardFocus (false);
+    listPresets();
+    refresh();
+    startTimerHz (10);
+}
+
+PresetBar::~PresetBar() = default;
+
+void PresetBar::setScale (float newScale)
+{
+    scale = newScale;
+    resized();
+}
+
+int PresetBar::getPreferredWidth() const
+{
+    const auto fixed = 2 * arrowWidth + slotWidth + copyWidth + 2 * historyWidth + 3 * gap;
+    return juce::roundToInt ((float) (fixed + longestName) * scale);
+}
+
+void PresetBar::resized()
+{
+    auto area = getLocalBounds().withSizeKeepingCentre (getWidth(), height);
+    const auto scaled = [this] (int width) { return juce::roundToInt ((float) width * scale); };
+    const auto fixed = scaled (2 * arrowWidth + slotWidth + copyWidth + 2 * historyWidth + 3 * gap);
+    const auto nameWidth = juce::jlimit (scaled (shortestName), scaled (longestName), getWidth() - fixed);
+    previousButton.setBounds (area.removeFromLeft (scaled (arrowWidth)));
+    nameButton.setBounds (area.removeFromLeft (nameWidth));
+    nextButton.setBounds (area.removeFromLeft (scaled (arrowWidth)));
+    area.removeFromLeft (scaled (gap));
+    slotButton.setBounds (area.removeFromLeft (scaled (slotWidth)));
+    copyButton.setBounds (area.removeFromLeft (scaled (copyWidth)));
+    area.removeFromLeft (scaled (gap));
+    undoButton.setBounds (area.removeFromLeft (scaled (historyWidth)));
+    redoButton.setBounds (area.removeFromLeft (scaled (historyWidth)));
+}
+
+bool PresetBar::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = key.getModifiers().isCommandDown();
+    const auto shift = key.getModifiers().isShiftDown();
+    const auto code = key.getKeyCode();
+    if (! command)
+        return false;
+    // Each acts at once, as its button's click does.
+    if ((code == 'Z' || code == 'z') && ! shift)
+        undoButton.onClick();
+    else if (((code == 'Z' || code == 'z') && shift) || code == 'Y' || code == 'y')
+        redoButton.onClick();
+    else if (code == juce::KeyPress::leftKey)
+        step (-1);
+    else if (code == juce::KeyPress::rightKey)
+        step (1);
+    else if (code == 'B' || code == 'b')
+        slotButton.onClick();
+    else
+        return false;
+    return true;
+}
+
+void PresetBar::act (const std::function<void()>& action)
+{
+    action();
+    refresh();
+}
+
+void PresetBar::listPresets()
+{
+    juce::StringArray problems;
+    presets = source->list (problems);
+    if (! problems.isEmpty())
+        tell (problems.joinIntoString ("\n"));
+}
+
+const PresetInfo* PresetBar::currentPreset() const
+{
+    const auto name = session.getPresetName();
+    for (const auto& preset : presets)
+        if (name.isNotEmpty() && preset.name == name)
+            return &preset;
+    return nullptr;
+}
+
+juce::PopupMenu PresetBar::createMenu()
+{
+    listPresets();
+    juce::PopupMenu menu;
+    const auto current = session.getPresetName();
+    juce::StringArray categories;
+    for (const auto& preset : presets)
+        if (! preset.isUser)
+            categories.addIfNotAlreadyThere (preset.category);
+    for (const auto& category : categories)
+    {
+        juce::PopupMenu sub;
+        auto holdsCurrent = false;
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (! presets[i].isUser && presets[i].category == category)
+            {
+                sub.addItem ((int) i + 1, presets[i].name, true, presets[i].name == current);
+                holdsCurrent = holdsCurrent || presets[i].name == current;
+            }
+        menu.addSubMenu (category, sub, true, nullptr, holdsCurrent);
+    }
+    menu.addSectionHeader ("User presets");
+    auto anyUser = false;
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].isUser)
+        {
+            menu.addItem ((int) i + 1, presets[i].name, true, presets[i].name == current);
+            anyUser = true;
+        }
+    if (! anyUser)
+        menu.addItem (-1, "(none saved yet)", false);
+
+    const auto* preset = currentPreset();
+    const auto isUser = preset != nullptr && preset->isUser;
+    menu.addSeparator();
+    menu.addItem (saveCommand, "Save \"" + current + "\"", isUser);
+    menu.addItem (saveAsCommand, "Save as...");
+    menu.addItem (renameCommand, "Rename...", isUser);
+    menu.addItem (deleteCommand, "Delete", isUser);
+    menu.addSeparator();
+    menu.addItem (initialiseCommand, "Initialise");
+    return menu;
+}
+
+void PresetBar::handleMenuResult (int itemId)
+{
+    if (itemId >= 1 && itemId <= (int) presets.size())
+        load (presets[(size_t) itemId - 1]);
+    else if (itemId == saveCommand || itemId == deleteCommand)
+    {
+        if (const auto* preset = currentPreset(); preset != nullptr && preset->isUser)
+        {
+            const auto info = *preset;
+            const auto done = itemId == saveCommand
+                                  ? source->save (info.name, captureValues (session.getProcessor()))
+                                  : source->remove (info);
+            if (done.failed())
+                tell (done.getErrorMessage());
+            else if (itemId == saveCommand)
+                session.nameCurrentValues (info.name);
+            else
+                session.nameCurrentValues ({});
+            listPresets();
+        }
+    }
+    else if (itemId == saveAsCommand)
+        saveAs();
+    else if (itemId == renameCommand)
+        rename();
+    else if (itemId == initialiseCommand)
+        session.initialise();
+    refresh();
+}
+
+void PresetBar::load (const PresetInfo& preset)
+{
+    juce::String error;
+    if (const auto values = source->load (preset, error))
+        session.loadPreset (preset.name, *values);
+    else
+        tell (error);
+    refresh();
+}
+
+void PresetBar::step (int delta)
+{
+    listPresets();
+    if (presets.empty())
+        return;
+    const auto* current = currentPreset();
+    const auto count = (int) presets.size();
+    const auto index =
+        current != nullptr ? (int) (current - presets.data()) + delta : (delta > 0 ? 0 : count - 1);
+    load (presets[(size_t) ((index % count + count) % count)]);
+}
+
+void PresetBar::saveAs()
+{
+    askForName ("Save the settings as a preset",
+                session.getPresetName(),
+                [safe = juce::Component::SafePointer (this)] (const juce::String& name)
+                {
+                    if (safe == nullptr)
+                        return;
+                    auto& bar = *safe;
+                    bar.listPresets();
+                    for (const auto& preset : bar.presets)
+                        if (preset.isUser && preset.name.equalsIgnoreCase (name.trim()))
+                            return bar.tell (
+                                "A preset named \"" + preset.name
+                                + "\" exists already: choose Save to replace it, or another name.");
+                    const auto saved = bar.source->save (name, captureValues (bar.session.getProcessor()));
+                    if (saved.failed())
+                        return bar.tell (saved.getErrorMessage());
+                    bar.session.nameCurrentValues (name.trim());
+                    bar.listPresets();
+                    bar.refresh();
+                });
+}
+
+void PresetBar::rename()
+{
+    const auto* preset = currentPreset();
+    if (preset == nullptr || ! preset->isUser)
+        return;
+    askForName ("Rename the preset",
+                preset->name,
+                [safe = juce::Component::SafePointer (this), old = *preset] (const juce::String& name)
+                {
+                    if (safe == nullptr)
+                        return;
+                    auto& bar = *safe;
+                    if (const auto renamed = bar.source->rename (old, name); renamed.failed())
+                        return bar.tell (renamed.getErrorMessage());
+                    // Still modified if it was: the name moves, the preset's values stay.
+                    bar.session.renamePreset (name.trim());
+                    bar.listPresets();
+                    bar.refresh();
+                });
+}
+
+void PresetBar::tell (const juce::String& message)
+{
+    lastMessage = message;
+    if (showMessage)
+        showMessage (message);
+}
+
+void PresetBar::refresh()
+{
+    session.getHistory().poll();
+    const auto name = session.getPresetName();
+    const auto text = name.isEmpty() ? juce::String ("No preset") : name + (session.isModified() ? " *" : "");
+    if (text != nameButton.getButtonText())
+        nameButton.setButtonText (text);
+    const auto slot = session.getActiveSlot() == 0 ? juce::String ("A") : juce::String ("B");
+    if (slot != slotButton.getButtonText())
+    {
+        slotButton.setButtonText (slot);
+        copyButton.setButtonText (slot == "A" ? "A>B" : "B>A");
+    }
+    undoButton.setEnabled (session.getHistory().canUndo() || session.getHistory().hasPendingChange());
+    redoButton.setEnabled (session.getHistory().canRedo());
+}
+} // namespace klev

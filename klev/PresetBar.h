@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "klev/PresetSession.h"
+#include "klev/PresetSource.h"
+
+namespace klev
+{
+/** The preset bar of the editor's top strip: the current preset's name (marked "*" once a
+    parameter has moved away from it) between previous and next arrows, its menu (the factory
+    presets by category, the user's presets, save, save as, rename, delete, initialise), the A/B
+    switch with its copy button, and undo and redo. Shortcuts: Ctrl+Z undo, Ctrl+Shift+Z or Ctrl+Y
+    redo, Ctrl+Left and Ctrl+Right the previous and next preset, Ctrl+B the A/B switch.
+
+    Knows nothing of the plug-in: the session holds the instance's state, the source the presets. */
+class PresetBar final : public juce::Component, private juce::Timer
+{
+public:
+    PresetBar (PresetSession& session, std::unique_ptr<PresetSource> source);
+    ~PresetBar() override;
+
+    /** Widths follow the editor's size choice (1.0, 0.85, 0.75); the height stays the strip's. */
+    void setScale (float newScale);
+
+    /** The width the bar asks for at its scale; it shrinks the name to fit less. */
+    int getPreferredWidth() const;
+
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The name button's menu, as it is shown; its items' IDs go to handleMenuResult. */
+    juce::PopupMenu createMenu();
+    void handleMenuResult (int itemId);
+
+    /** Reads the session (and records settled changes in the undo history) and shows it: the timer
+        does this a few times a second. */
+    void refresh();
+
+    /** Asks for a name, then calls back with it (never when the user cancels). A dialog over the
+        editor by default. */
+    std::function<void (
+        const juce::String& title, const juce::String& suggestion, std::function<void (const juce::String&)>)>
+        askForName;
+
+    /** Tells the user of a failure or of skipped files (a message box over the editor by default). */
+    std::function<void (const juce::String& message)> showMessage;
+
+    /** The message of the last failure or skipped file, for the tests' and tooltips' use. */
+    const juce::String& getLastMessage() const noexcept { return lastMessage; }
+
+    juce::TextButton previousButton, nameButton, nextButton, slotButton, copyButton, undoButton, redoButton;
+
+    enum MenuCommand
+    {
+        saveCommand = 100000,
+        saveAsCommand,
+        renameCommand,
+        deleteCommand,
+        initialiseCommand,
+    };
+
+private:
+    void timerCallback() override { refresh(); }
+
+    void act (const std::function<void()>& action);
+    void listPresets();
+    void step (int delta);
+    void load (const PresetInfo& preset);
+    void saveAs();
+    void rename();
+    void tell (const juce::String& message);
+    const PresetInfo* currentPreset() const;
+
+    PresetSession& session;
+    std::unique_ptr<PresetSource> source;
+    std::vector<PresetInfo> presets; // as last listed: the menu's items are indexes into it
+    float scale = 1.0f;
+    juce::String lastMessage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+} // namespace klev
