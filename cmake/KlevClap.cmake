@@ -134,6 +134,9 @@ clap_juce_extensions_plugin(TARGET KlevSaturation
     CLAP_ID "com.tarnwick.klevsaturation"
     CLAP_FEATURES audio-effect distortion stereo mixing
     CLAP_USE_JUCE_PARAMETER_RANGES ALL
-    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0)
+    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0
+    CLAP_SUPPORTS_CUSTOM_FACTORY 1)
+# The preset-discovery factory, through the wrapper's custom-factory hook.
+target_sources(KlevSaturation_CLAP PRIVATE "${PROJECT_SOURCE_DIR}/plugin/ClapPresetDiscovery.cpp")
 set(KLEV_CLAP_BUILT ON)
 message(STATUS "CLAP: building from ${klev_clap_source}")

@@ -4,6 +4,9 @@
 #include <atomic>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#if HAS_CLAP_JUCE_EXTENSIONS
+#include <clap-juce-extensions/clap-juce-extensions.h>
+#endif
 
 #include "engine/PublishedLevels.h"
 #include "engine/SaturationEngine.h"
@@ -14,6 +17,10 @@
     The host's audio thread runs processBlock; everything else runs on the message thread. The only
     things the two share are the parameters' atomics and the published levels. */
 class SaturationProcessor final : public juce::AudioProcessor
+#if HAS_CLAP_JUCE_EXTENSIONS
+    ,
+                                  public clap_juce_extensions::clap_juce_audio_processor_capabilities
+#endif
 {
 public:
     SaturationProcessor();
@@ -61,11 +68,29 @@ public:
     void setOversampling (Oversampling quality);
     Oversampling getOversampling() const;
 
+#if HAS_CLAP_JUCE_EXTENSIONS
+    /** CLAP's preset-load: a factory preset by its name (the load key its discovery gives), or a
+        user preset's file. The preset bar shows what was loaded. Main thread. */
+    bool supportsPresetLoad() const noexcept override
+    {
+        return true;
+    }
+    bool presetLoadFromLocation (uint32_t locationKind,
+                                 const char* location,
+                                 const char* loadKey) noexcept override;
+#endif
+
     /** The parameter values as the engine reads them, once per block. */
     BlockSettings readSettings() const noexcept;
 
-    const SaturationEngine& getEngine() const noexcept { return engine; }
-    SaturationEngine& getEngine() noexcept { return engine; }
+    const SaturationEngine& getEngine() const noexcept
+    {
+        return engine;
+    }
+    SaturationEngine& getEngine() noexcept
+    {
+        return engine;
+    }
 
     /** The parameters' raw values, one atomic each, as the audio thread and the editor's timers
         read them (plain units: dB, %, choice index). */
@@ -80,7 +105,10 @@ public:
         std::atomic<float>* mix;
         std::atomic<float>* out;
     };
-    const RawParameters& getRawParameters() const noexcept { return raw; }
+    const RawParameters& getRawParameters() const noexcept
+    {
+        return raw;
+    }
 
     juce::AudioProcessorValueTreeState parameters;
     /** The preset bar's name, A/B slots and undo history; the first two are saved with the state

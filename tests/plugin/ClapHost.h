@@ -30,6 +30,11 @@ public:
 
     bool isLoaded() const noexcept { return factory != nullptr; }
     const clap_plugin_factory* getFactory() const noexcept { return factory; }
+    /** Another factory the entry offers (get_factory), or nullptr. */
+    const void* getFactory (const char* id) const
+    {
+        return entry != nullptr ? entry->get_factory (id) : nullptr;
+    }
     const std::string& getError() const noexcept { return error; }
 
 private:
@@ -38,6 +43,17 @@ private:
     const clap_plugin_factory* factory = nullptr;
     std::string error;
 };
+
+inline constexpr const char* pluginId = "com.tarnwick.klevsaturation";
+
+#ifdef KLEV_CLAP_PATH
+/** The built CLAP, loaded once for the whole test program. */
+inline const Bundle& bundle()
+{
+    static const Bundle loaded (KLEV_CLAP_PATH);
+    return loaded;
+}
+#endif
 
 /** A parameter change at a sample offset in a block, as a host's automation sends it. */
 struct ParamChange

@@ -20,13 +20,8 @@ using clap_test_host::pinned;
 
 namespace
 {
-constexpr const char* pluginId = "com.tarnwick.klevsaturation";
-
-const clap_test_host::Bundle& bundle()
-{
-    static const clap_test_host::Bundle loaded (KLEV_CLAP_PATH);
-    return loaded;
-}
+using clap_test_host::bundle;
+using clap_test_host::pluginId;
 
 clap_id clapId (const char* id)
 {

@@ -8,13 +8,17 @@
 namespace
 {
 /** clap-info's JSON for the built CLAP (it activates an instance at 48 kHz), or a void var. */
-juce::var scan (juce::String& problem)
+juce::var scan (juce::String& problem, const juce::String& option = {})
 {
     const auto* scanner = std::getenv ("KLEV_CLAP_INFO");
     if (scanner == nullptr || *scanner == '\0')
         return {};
+    juce::StringArray command{scanner};
+    if (option.isNotEmpty())
+        command.add (option);
+    command.add (KLEV_CLAP_PATH);
     juce::ChildProcess process;
-    if (! process.start (juce::StringArray{scanner, KLEV_CLAP_PATH}, juce::ChildProcess::wantStdOut))
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
     {
         problem = "could not start " + juce::String (scanner);
         return {};
@@ -114,4 +118,23 @@ TEST_F (ClapInfo, showsTheEightParametersWithRealRangesAndSteps)
         EXPECT_EQ (flags.contains ("stepped"), want.stepped) << want.id << ": " << flags.joinIntoString (",");
         EXPECT_TRUE (flags.contains ("auto")) << want.id;
     }
+}
+
+TEST_F (ClapInfo, itsPresetIndexerListsTheFactoryPresetsAndTheUserFolder)
+{
+    juce::String problem;
+    const auto json = scan (problem, "--preset-discovery");
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    const auto discovery = json["preset-discovery"];
+    ASSERT_TRUE ((bool) discovery["implements-preset-discovery"]);
+    const auto locations = discovery["providers"][0]["locations"];
+    ASSERT_EQ (locations.size(), 2);
+    EXPECT_EQ (locations[0]["name"].toString(), "Factory presets");
+    EXPECT_EQ (locations[0]["presets"].size(), 20);
+    juce::StringArray names;
+    for (int i = 0; i < locations[0]["presets"].size(); ++i)
+        names.add (locations[0]["presets"][i]["name"].toString());
+    EXPECT_TRUE (names.contains ("Drum Bus Glue")) << names.joinIntoString (", ");
+    EXPECT_TRUE (locations[1]["location"].toString().endsWith ("presets/Tarnwick/Klev Saturation"))
+        << locations[1]["location"].toString();
 }
