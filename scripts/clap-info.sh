@@ -2,7 +2,8 @@
 # Runs clap-info, the community's CLAP scanner and validator, on the built CLAP and checks what it
 # reports (tests/plugin/ClapInfoTest.cpp): it loads, creates an instance, latency 78 at 48 kHz, the
 # eight parameters with their real ranges and steps, the state, latency, audio-ports and GUI
-# extensions, and the factory presets and user folder its preset indexer finds. clap-info is a test tool only (MIT); nothing of it ships.
+# extensions, and the factory presets and user folder its preset indexer finds. clap-info is a test
+# tool only (MIT); nothing of it ships.
 #
 # Where clap-info comes from, first found wins:
 #   $KLEV_CLAP_INFO (a binary), `clap-info` on PATH, a build cached by an earlier run, or its
