@@ -129,7 +129,8 @@ TEST (RenderPresets, listsThePresetsAndRefusesUnknownNamesWithTheClosest)
     render_test::TempFolder temp;
     const auto unknown = render_test::runRenderer ({"--preset", "Tape Woble", "-o", temp.path ("out.wav")});
     EXPECT_EQ (unknown.exitCode, 2);
-    EXPECT_TRUE (unknown.output.contains ("no factory preset is called \"Tape Woble\"")) << unknown.output;
+    EXPECT_TRUE (unknown.output.contains ("no factory or user preset is called \"Tape Woble\""))
+        << unknown.output;
     EXPECT_TRUE (unknown.output.contains ("\"Tape Wobble\"")) << unknown.output;
     EXPECT_FALSE ((temp / "out.wav").exists());
 
@@ -137,4 +138,40 @@ TEST (RenderPresets, listsThePresetsAndRefusesUnknownNamesWithTheClosest)
         render_test::runRenderer ({"--preset", "Tape Wobble", "--state", temp.path ("x.state")});
     EXPECT_EQ (both.exitCode, 2);
     EXPECT_TRUE (both.output.contains ("give one of them")) << both.output;
+}
+
+TEST (RenderPresets, savesAndFindsUserPresets)
+{
+    render_test::TempFolder temp;
+    setenv ("KLEV_USER_PRESETS", temp.path ("user").toRawUTF8(), 1); // the renderer inherits it
+    const auto* snare = FactoryPresets::find ("Snare Crack");
+    ASSERT_NE (snare, nullptr);
+
+    const auto saved = render_test::runRenderer (
+        {"--preset", "snare crack", "--drive", "20", "--save-preset", "My Snare", "-o", temp.path ("a.wav")});
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    EXPECT_TRUE ((temp / "user/My Snare.vstpreset").existsAsFile()) << saved.output;
+
+    ASSERT_TRUE ((temp / "user/Broken.vstpreset").replaceWithText ("not a preset"));
+    const auto list = render_test::runRenderer ({"--list-presets"});
+    EXPECT_EQ (list.exitCode, 0);
+    EXPECT_TRUE (list.output.contains ("My Snare")) << list.output;
+    EXPECT_TRUE (list.output.contains ("Skipped Broken.vstpreset: not a VST3 preset")) << list.output;
+
+    const auto used = render_test::runRenderer (
+        {"--preset", "my snare", "--save-state", temp.path ("s.state"), "-o", temp.path ("b.wav")});
+    ASSERT_EQ (used.exitCode, 0) << used.output;
+    juce::MemoryBlock block;
+    ASSERT_TRUE ((temp / "s.state").loadFileAsData (block));
+    SaturationProcessor p;
+    ASSERT_TRUE (StateBlock::read (p.parameters, block.getData(), (int) block.getSize()));
+    for (const auto* id : ParamID::hostOrder)
+        EXPECT_FLOAT_EQ (testing_support::get (p, id),
+                         juce::String (id) == ParamID::drive ? 20.0f : snare->valueOf (id))
+            << id;
+
+    const auto refused = render_test::runRenderer ({"--save-preset", "a/b", "-o", temp.path ("c.wav")});
+    EXPECT_EQ (refused.exitCode, 2);
+    EXPECT_TRUE (refused.output.contains ("--save-preset: A preset name cannot")) << refused.output;
+    unsetenv ("KLEV_USER_PRESETS");
 }

@@ -5,6 +5,8 @@
 #include "plugin/Processor.h"
 #include "plugin/StateBlock.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetLibrary.h"
+#include "presets/UserPresets.h"
 #include "tools/render/Interrupt.h"
 #include "tools/render/RenderJobs.h"
 #include "tools/render/RenderOptions.h"
@@ -81,6 +83,12 @@ std::optional<juce::String> saveState (const juce::MemoryBlock& block, const juc
     return std::nullopt;
 }
 
+void warnOfSkippedPresets (const juce::StringArray& problems)
+{
+    for (const auto& problem : problems)
+        std::fprintf (stderr, "klev-render: warning: user presets: %s\n", problem.toRawUTF8());
+}
+
 void listPresets()
 {
     for (const auto& preset : FactoryPresets::all())
@@ -88,17 +96,39 @@ void listPresets()
                      preset.name.toRawUTF8(),
                      preset.category.toRawUTF8(),
                      preset.description.toRawUTF8());
+    juce::StringArray problems;
+    for (const auto& preset : UserPresets::list (problems))
+        std::printf ("%-22s %-9s %s\n",
+                     preset.name.toRawUTF8(),
+                     "User",
+                     preset.file.getFullPathName().toRawUTF8());
+    warnOfSkippedPresets (problems);
 }
 
 std::optional<juce::String> applyPreset (SaturationProcessor& processor, const juce::String& name)
 {
-    const auto* preset = FactoryPresets::find (name);
-    if (preset == nullptr)
-        return "no factory preset is called \"" + name + "\"; the closest are \""
-               + FactoryPresets::closestNames (name).joinIntoString ("\", \"")
-               + "\" (--list-presets shows them all)";
-    FactoryPresets::apply (*preset, processor.parameters);
-    return std::nullopt;
+    if (const auto* preset = FactoryPresets::find (name))
+    {
+        FactoryPresets::apply (*preset, processor.parameters);
+        return std::nullopt;
+    }
+    PresetLibrary library;
+    juce::StringArray problems;
+    for (const auto& preset : library.list (problems))
+    {
+        if (! preset.isUser || ! preset.name.equalsIgnoreCase (name.trim()))
+            continue;
+        juce::String error;
+        const auto values = library.load (preset, error);
+        if (! values)
+            return error;
+        klev::applyValues (processor, *values);
+        return std::nullopt;
+    }
+    warnOfSkippedPresets (problems);
+    return "no factory or user preset is called \"" + name + "\"; the closest factory presets are \""
+           + FactoryPresets::closestNames (name).joinIntoString ("\", \"")
+           + "\" (--list-presets shows them all)";
 }
 
 juce::String describeSettings (SaturationProcessor& processor)
@@ -173,6 +203,16 @@ int main (int argc, char* argv[])
     if (options.stateToSave != juce::File())
         if (const auto error = saveState (settings.state, options.stateToSave))
             return fail (*error);
+    if (options.presetToSave)
+    {
+        if (const auto saved =
+                PresetLibrary().save (*options.presetToSave, klev::captureValues (settingsProcessor));
+            saved.failed())
+            return fail (saved.getErrorMessage());
+        std::printf ("saved the user preset \"%s\" in %s\n",
+                     options.presetToSave->toRawUTF8(),
+                     UserPresets::folder().getFullPathName().toRawUTF8());
+    }
 
     if (options.outputFolder != juce::File() && ! options.outputFolder.isDirectory())
         if (const auto made = options.outputFolder.createDirectory(); made.failed())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plugin/Parameters.h"
+#include "presets/UserPresets.h"
 
 namespace
 {
@@ -79,9 +80,13 @@ juce::String renderUsage()
            "                        (a bypassed 16-bit input, digital silence).\n"
            "\n"
            "Settings:\n"
-           "  --preset NAME         start from a factory preset (the name in any case, in quotes if\n"
-           "                        it has spaces); parameters given on the command line apply on top\n"
-           "  --list-presets        the factory presets: name, category and what each is for\n"
+           "  --preset NAME         start from a factory or user preset (the name in any case, in\n"
+           "                        quotes if it has spaces); parameters on the command line apply on top\n"
+           "  --list-presets        the factory presets (name, category, what each is for), then the\n"
+           "                        user's presets\n"
+           "  --save-preset NAME    save this render's settings as a user preset, where the plug-in's\n"
+           "                        preset bar and VST3 hosts find it (~/.vst3/presets/Tarnwick/\n"
+           "                        Klev Saturation/NAME.vstpreset); an existing one is replaced\n"
            "  --state FILE          load a saved state block (as the plug-in saves it in a project);\n"
            "                        parameters given on the command line apply on top\n"
            "  --save-state FILE     write the state block this render used\n"
@@ -154,6 +159,7 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
                       "--state",
                       "--save-state",
                       "--preset",
+                      "--save-preset",
                       "-j",
                       "--jobs",
                       "--block",
@@ -189,6 +195,12 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
             options.stateToSave = here.getChildFile (*value);
         else if (arg == "--preset")
             options.preset = *value;
+        else if (arg == "--save-preset")
+        {
+            if (const auto problem = UserPresets::problemWithName (*value); problem.isNotEmpty())
+                return "--save-preset: " + problem;
+            options.presetToSave = value->trim();
+        }
         else if (arg == "--format")
         {
             options.container = containerForWord (*value);

@@ -17,7 +17,8 @@ struct RenderOptions
     std::optional<Container> container; // --format: for the names the renderer makes
     std::optional<SampleFormat> bits;   // --bits
     juce::File stateToLoad, stateToSave;
-    std::optional<juce::String> preset; // --preset: a factory preset's name, as typed
+    std::optional<juce::String> preset;       // --preset: a factory or user preset's name, as typed
+    std::optional<juce::String> presetToSave; // --save-preset: a user preset's name
     bool listPresets = false;
     int blockSize = 512;
     std::optional<Oversampling> oversampling;      // --quality; otherwise the state's, or 4x
