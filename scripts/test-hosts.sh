@@ -2,7 +2,8 @@
 # The host matrix: the built plug-in in Debian's own hosts, headless, installed per user into a
 # scratch home (so nothing of the machine's own setup is read or changed):
 #   Ardour (ardourN-lua, the newest installed, Dummy backend): each factory preset found by its name
-#     in the plug-in's preset list and loaded in both formats, a session saved and reopened, a
+#     in the plug-in's preset list and loaded in both formats, a user preset the plug-in saved found
+#     in the VST3's list and loaded, a session saved and reopened, a
 #     bounce through the plug-in against klev-render (the LV2 also at 8x and 16x);
 #   Qtractor: its scanner's view of the CLAP; a session with the CLAP, one with the LV2, opened
 #     under Xvfb and still up with the plug-in loaded;
@@ -189,6 +190,29 @@ run_ardour() {
       record FAIL "Ardour $version" "$format preset's values in the plug-in and host" "($detail)"
     fi
   done
+
+  # A user preset saved by the plug-in's own code (the preset bar's, through klev-render) is in the
+  # VST3's preset list and loads its values.
+  local user_preset="Klev Check User" user_file user_out=""
+  user_file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$user_preset.vstpreset"
+  if [ -e "$user_file" ]; then
+    record SKIP "Ardour $version" "VST3 user preset saved by the plug-in listed and loaded" "($user_file exists: left alone)"
+  else
+    "$renderer" --preset "$check_preset" --drive 21 --save-preset "$user_preset" \
+      --save-state "$work/ardour/user.state" -o "$work/out/user.wav" >/dev/null
+    user_out="$(ardour_lua ardour-user-preset.lua KLEV_USER_PRESET="$user_preset")"
+    echo "$user_out" >"$work/ardour/user-preset.log"
+    rm -f "$user_file"
+  fi
+  if [ ! -e "$work/ardour/user.state" ]; then
+    : # skipped above
+  elif grep -q '^FOUND .*(user)' <<<"$user_out" \
+    && detail="$(python3 "$hosts_dir/ardour_state.py" "$work/ardour/user-preset/user-preset.ardour" VST3 "$work/ardour/user.state" 2>&1)"; then
+    record PASS "Ardour $version" "VST3 user preset saved by the plug-in listed and loaded" "($user_preset)"
+  else
+    record FAIL "Ardour $version" "VST3 user preset saved by the plug-in listed and loaded" \
+      "(${detail:-see $work/ardour/user-preset.log})"
+  fi
 
   # The LV2's parameters are control ports: Ardour's own controls show what the preset set (drive
   # 18 dB, type Transistor).
