@@ -3,9 +3,10 @@
 // auto-gain readout and the output meter show live values.
 #include <cstdio>
 
+#include "editor/SatEditor.h"
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
-#include "editor/SatEditor.h"
+#include "presets/PresetLibrary.h"
 #include "tools/render/DemoSignal.h"
 #include "tools/render/RenderOptions.h"
 
@@ -21,11 +22,12 @@ int fail (const juce::String& message, int code)
 }
 
 const char* const usage =
-    "usage: klev-editor-shot [-o OUTPUT.png] [--scale 100|85|75] [--PARAM VALUE ...]\n"
+    "usage: klev-editor-shot [-o OUTPUT.png] [--scale 100|85|75] [--preset NAME] [--PARAM VALUE ...]\n"
     "\n"
-    "Runs the built-in demo signal through Klev Saturation with the given settings (the\n"
-    "parameters of klev-render --help), then renders the plug-in's editor as a host would show\n"
-    "it, size strip included, to a PNG (default: klev-editor.png).\n";
+    "Runs the built-in demo signal through Klev Saturation with the given settings (a factory\n"
+    "preset, chosen as in the preset bar, and the parameters of klev-render --help on top), then\n"
+    "renders the plug-in's editor as a host would show it, top strip included, to a PNG (default:\n"
+    "klev-editor.png).\n";
 
 /** Plays the demo through the processor, stopping in a loud passage so the meters are lit. */
 void playDemo (SaturationProcessor& processor)
@@ -82,6 +84,13 @@ int main (int argc, char* argv[])
         return fail ("unexpected argument " + options.inputs.getFirst().getFileName() + " (see --help)", 2);
 
     SaturationProcessor processor;
+    if (options.preset)
+    {
+        const auto* preset = FactoryPresets::find (*options.preset);
+        if (preset == nullptr)
+            return fail ("no factory preset is called \"" + *options.preset + "\"", 2);
+        processor.presetSession.loadPreset (preset->name, PresetLibrary::valuesOf (*preset));
+    }
     for (const auto& [id, typed] : options.settings)
         if (const auto error = applySetting (*processor.parameters.getParameter (id), typed))
             return fail (*error, 2);
