@@ -155,10 +155,10 @@ void PresetBar::act (const std::function<void()>& action)
 
 void PresetBar::listPresets()
 {
-    juce::StringArray problems;
-    presets = source->list (problems);
-    if (! problems.isEmpty())
-        tell (problems.joinIntoString ("\n"));
+    // Files that could not be read are named in the menu, where the user looks for them, rather
+    // than in a box popping up each time the list is read.
+    skipped.clear();
+    presets = source->list (skipped);
 }
 
 const PresetInfo* PresetBar::currentPreset() const
@@ -201,11 +201,13 @@ juce::PopupMenu PresetBar::createMenu()
         }
     if (! anyUser)
         menu.addItem (-1, "(none saved yet)", false);
+    for (const auto& problem : skipped)
+        menu.addItem (-1, problem, false);
 
     const auto* preset = currentPreset();
     const auto isUser = preset != nullptr && preset->isUser;
     menu.addSeparator();
-    menu.addItem (saveCommand, "Save \"" + current + "\"", isUser);
+    menu.addItem (saveCommand, isUser ? "Save \"" + current + "\"" : juce::String ("Save"), isUser);
     menu.addItem (saveAsCommand, "Save as...");
     menu.addItem (renameCommand, "Rename...", isUser);
     menu.addItem (deleteCommand, "Delete", isUser);
@@ -313,7 +315,6 @@ void PresetBar::rename()
 
 void PresetBar::tell (const juce::String& message)
 {
-    lastMessage = message;
     if (showMessage)
         showMessage (message);
 }

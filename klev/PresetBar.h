@@ -47,11 +47,8 @@ public:
         const juce::String& title, const juce::String& suggestion, std::function<void (const juce::String&)>)>
         askForName;
 
-    /** Tells the user of a failure or of skipped files (a message box over the editor by default). */
+    /** Tells the user why an action failed (a message box over the editor by default). */
     std::function<void (const juce::String& message)> showMessage;
-
-    /** The message of the last failure or skipped file, for the tests' and tooltips' use. */
-    const juce::String& getLastMessage() const noexcept { return lastMessage; }
 
     juce::TextButton previousButton, nameButton, nextButton, slotButton, copyButton, undoButton, redoButton;
 
@@ -79,8 +76,8 @@ private:
     PresetSession& session;
     std::unique_ptr<PresetSource> source;
     std::vector<PresetInfo> presets; // as last listed: the menu's items are indexes into it
+    juce::StringArray skipped;       // why files were left out of that list
     float scale = 1.0f;
-    juce::String lastMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

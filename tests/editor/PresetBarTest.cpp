@@ -371,17 +371,29 @@ TEST_F (PresetBarTest, damagedAndForeignFilesAreSkippedWithAMessage)
         ASSERT_TRUE (presetFolder().getChildFile (name).replaceWithData (data.getData(), data.getSize()));
 
     const auto before = plainValues (i.processor);
-    i.messages.clear();
     const auto texts = i.menuTexts();
     EXPECT_TRUE (texts.contains ("Good"));
     for (const auto& [name, data] : files)
     {
         const auto presetName = juce::File (name).getFileNameWithoutExtension();
         EXPECT_FALSE (texts.contains (presetName)) << name;
-        ASSERT_FALSE (i.messages.empty());
-        EXPECT_TRUE (i.messages.back().contains ("Skipped " + juce::String (name))) << i.messages.back();
+        EXPECT_TRUE (std::any_of (texts.begin(),
+                                  texts.end(),
+                                  [&] (const juce::String& text)
+                                  { return text.startsWith ("Skipped " + juce::String (name)); }))
+            << name << " is named in the menu";
     }
+    EXPECT_TRUE (texts.contains ("Skipped Foreign.vstpreset: a preset of another plug-in."))
+        << texts.joinIntoString ("\n");
+    EXPECT_TRUE (texts.contains ("Skipped Text.vstpreset: not a VST3 preset."))
+        << texts.joinIntoString ("\n");
+    EXPECT_TRUE (i.messages.empty()) << "no box pops up for them";
     EXPECT_EQ (plainValues (i.processor), before);
+
+    // Stepping through the presets passes them by.
+    i.choose ("Good");
+    click (i.bar().nextButton);
+    EXPECT_EQ (i.shownName(), FactoryPresets::all().front().name);
 }
 
 TEST_F (PresetBarTest, theBarFitsLeftOfTheStripButtonsAtEverySize)
