@@ -44,7 +44,8 @@ private:
     std::string error;
 };
 
-inline constexpr const char* pluginId = "com.tarnwick.klevsaturation";
+/** The ID of the plug-in the bundle holds. */
+inline constexpr const char* klevPluginId = "com.tarnwick.klevsaturation";
 
 #ifdef KLEV_CLAP_PATH
 /** The built CLAP, loaded once for the whole test program. */

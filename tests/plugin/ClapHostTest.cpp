@@ -21,7 +21,7 @@ using clap_test_host::pinned;
 namespace
 {
 using clap_test_host::bundle;
-using clap_test_host::pluginId;
+constexpr auto pluginId = clap_test_host::klevPluginId;
 
 clap_id clapId (const char* id)
 {

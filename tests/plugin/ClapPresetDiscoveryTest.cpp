@@ -15,7 +15,7 @@
 #include "tests/plugin/ClapHost.h"
 
 using clap_test_host::bundle;
-using clap_test_host::pluginId;
+constexpr auto pluginId = clap_test_host::klevPluginId;
 
 namespace
 {
@@ -63,8 +63,10 @@ struct Index
         { self (r).errors.emplace_back (message); },
         [] (const clap_preset_discovery_metadata_receiver* r, const char* name, const char* loadKey)
         {
-            self (r).presets.push_back (
-                {name != nullptr ? name : "", loadKey != nullptr ? loadKey : "(null)"});
+            Preset preset;
+            preset.name = name != nullptr ? name : "";
+            preset.loadKey = loadKey != nullptr ? loadKey : "(null)";
+            self (r).presets.push_back (preset);
             return true;
         },
         [] (const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id)
