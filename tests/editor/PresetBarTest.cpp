@@ -273,12 +273,12 @@ TEST_F (PresetBarTest, aUserPresetIsSavedListedReloadedRenamedAndDeleted)
     EXPECT_TRUE (other.menuTexts().contains ("My Bus"));
     other.choose ("My Bus");
     EXPECT_EQ (other.shownName(), "My Bus");
-    EXPECT_FLOAT_EQ (get (other.processor, ParamID::drive), 21.5f);
     for (size_t k = 0; k < ParamID::hostOrder.size(); ++k)
     {
-        if (ParamID::hostOrder[k] != juce::String (ParamID::drive))
-            EXPECT_FLOAT_EQ (get (other.processor, ParamID::hostOrder[k]),
-                             FactoryPresets::all().at (2).values[k]);
+        const auto expected = ParamID::hostOrder[k] == juce::String (ParamID::drive)
+                                  ? 21.5f
+                                  : FactoryPresets::all().at (2).values[k];
+        EXPECT_FLOAT_EQ (get (other.processor, ParamID::hostOrder[k]), expected) << ParamID::hostOrder[k];
     }
 
     // The file is what a VST3 host loads: the same values, and the name shown.
