@@ -141,6 +141,17 @@ TEST (PresetHost, everyVst3PresetFileLoadsItsValuesIntoTheVst3)
         for (int wait = 0; wait < 100 && ! mismatches().empty(); ++wait)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         EXPECT_EQ (mismatches(), std::vector<std::string>{});
+
+        // The preset bar names the preset the host loaded: JUCE's host keeps the component's state,
+        // the plug-in's block, in base64 inside its own XML.
+        juce::MemoryBlock hostState, component;
+        instance->getStateInformation (hostState);
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        ASSERT_NE (xml, nullptr);
+        ASSERT_TRUE (component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {})));
+        const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+        EXPECT_NE (bytes.find ("<PRESET_BAR preset=\"" + preset.name.toStdString() + "\""), std::string::npos);
     }
 }
 

@@ -23,6 +23,8 @@ juce::MemoryBlock stateFor (const FactoryPresets::Preset& preset)
 {
     SaturationProcessor processor;
     FactoryPresets::apply (preset, processor.parameters);
+    // A host loading the preset's file shows its name in the preset bar, as if chosen there.
+    processor.presetSession.nameCurrentValues (preset.name);
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;

@@ -7,7 +7,8 @@
 /** The factory presets in the forms hosts read, each holding the plug-in's own state block. */
 namespace PresetFiles
 {
-/** The saved state of a processor set to the preset: exactly what a host would store. */
+/** The saved state of a processor set to the preset, with the preset bar naming it: exactly what a
+    host would store. */
 juce::MemoryBlock stateFor (const FactoryPresets::Preset& preset);
 
 /** A file name for the preset: its name without characters that file systems refuse. */
