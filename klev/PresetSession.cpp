@@ -10,7 +10,6 @@ const juce::Identifier presetProperty{"preset"};
 const juce::Identifier slotProperty{"slot"};
 const juce::Identifier presetValuesType{"PRESET_VALUES"};
 const juce::Identifier otherSlotType{"OTHER_SLOT"};
-const juce::Identifier valuesType{"VALUES"};
 
 /** Names are shown on one line and saved in a state block; anything beyond a sensible length, and
     line breaks, are dropped. */

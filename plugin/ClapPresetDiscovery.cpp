@@ -81,6 +81,10 @@ struct Provider
     {
     }
 
+    // An indexer may run without any instance of the plug-in: reading the factory presets checks
+    // them against a processor's parameters, whose tree needs JUCE's message system (as an
+    // instance does, the wrapper's way).
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const clap_preset_discovery_indexer* indexer;
     std::string userFolder = UserPresets::folder().getFullPathName().toStdString();
     clap_preset_discovery_provider clap{

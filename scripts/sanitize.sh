@@ -35,9 +35,9 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DKLE
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 if [ "$mode" = thread ]; then
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-  "$build_dir/tests/klev_editor_tests" --gtest_filter='SatScreen.*:SatEditor.*:ScaledEditorTest.*'
+  "$build_dir/tests/klev_editor_tests" --gtest_filter='SatScreen.*:SatEditor.*:ScaledEditorTest.*:PresetBarTest.*'
   if [ -x "$build_dir/tests/klev_clap_tests" ]; then
-    "$build_dir/tests/klev_clap_tests" --gtest_filter='ClapHost.*'
+    "$build_dir/tests/klev_clap_tests" --gtest_filter='ClapHost.*:ClapPresets.*'
   fi
 else
   ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \

@@ -377,7 +377,7 @@ TEST_F (PresetBarTest, damagedAndForeignFilesAreSkippedWithAMessage)
     EXPECT_TRUE (texts.contains ("Good"));
     for (const auto& [name, data] : files)
     {
-        const auto presetName = juce::File (name).getFileNameWithoutExtension();
+        const auto presetName = juce::String (name).upToLastOccurrenceOf (".", false, false);
         EXPECT_FALSE (texts.contains (presetName)) << name;
         EXPECT_TRUE (std::any_of (texts.begin(),
                                   texts.end(),
