@@ -30,8 +30,8 @@ TEST (Vst3PresetFile, damagedFilesAreRefusedAndNeverReadBeyondTheirEnd)
         auto changed = file;
         static_cast<char*> (changed.getData())[at] ^= (char) 0xa5;
         // Whatever it returns lies inside the file: the sanitizers' runs check every access.
-        if (const auto read = Vst3PresetFile::read (changed, error))
-            EXPECT_LE (read->getSize(), changed.getSize()) << "byte " << at;
+        const auto read = Vst3PresetFile::read (changed, error);
+        EXPECT_LE (read ? read->getSize() : 0, changed.getSize()) << "byte " << at;
     }
 
     const struct
