@@ -42,7 +42,11 @@ TEST (Vst3PresetFile, damagedFilesAreRefusedAndNeverReadBeyondTheirEnd)
     } cases[] = {
         {"empty", {}, "not a VST3 preset"},
         {"text",
-         juce::MemoryBlock ("hello, this is not a preset at all, though long enough", 56),
+         []
+         {
+             const juce::String text ("hello, this is not a preset at all, though long enough");
+             return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+         }(),
          "not a VST3 preset"},
         {"another plug-in's",
          [&]
