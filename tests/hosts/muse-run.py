@@ -344,9 +344,10 @@ def without_recorder(song):
 
 
 def played(muse, expected, name):
-    """A render against EXPECTED, tried three times: a real-time graph on a loaded machine can drop
-    out (an xrun leaves a gap in the recording)."""
-    for attempt in (1, 2, 3):
+    """A render against EXPECTED, tried up to five times: a real-time graph on a loaded machine can
+    drop out (an xrun leaves a gap in the recording, or shifts its start), and on a busy shared
+    machine three tries in a row have been seen to fail that way."""
+    for attempt in range(1, 6):
         ok, (line,) = compare(expected, muse.render(muse.session.work / f"{name}-{attempt}.wav"))
         if ok:
             lag = re.search(r"at lag (\d+)", line).group(1)
