@@ -19,6 +19,23 @@ juce::String presetJson (const juce::String& name,
 
 const juce::String goodSettings =
     R"("bypass": "Active", "type": "Tube", "drive": 12.5, "tone": -30, "flutter": 0, "autogain": "Off", "mix": 70, "out": -1.5)";
+
+/** Checks that a state file the renderer saved holds the preset's values, but for one parameter
+    given on the command line. */
+void expectPresetInStateFile (const juce::File& file,
+                              const FactoryPresets::Preset& preset,
+                              const char* changedId,
+                              float changedValue)
+{
+    juce::MemoryBlock block;
+    ASSERT_TRUE (file.loadFileAsData (block));
+    SaturationProcessor p;
+    ASSERT_TRUE (StateBlock::read (p.parameters, block.getData(), (int) block.getSize()));
+    for (const auto* id : ParamID::hostOrder)
+        EXPECT_FLOAT_EQ (testing_support::get (p, id),
+                         juce::String (id) == changedId ? changedValue : preset.valueOf (id))
+            << id;
+}
 } // namespace
 
 TEST (FactoryPresets, readsAllEightValuesWithChoicesByName)
@@ -105,15 +122,7 @@ TEST (RenderPresets, presetSetsEveryParameterAndOptionsApplyOnTop)
                                                 "-o",
                                                 temp.path ("out.wav")});
     ASSERT_EQ (run.exitCode, 0) << run.output;
-
-    juce::MemoryBlock block;
-    ASSERT_TRUE ((temp / "s.state").loadFileAsData (block));
-    SaturationProcessor p;
-    ASSERT_TRUE (StateBlock::read (p.parameters, block.getData(), (int) block.getSize()));
-    for (const auto* id : ParamID::hostOrder)
-        EXPECT_FLOAT_EQ (testing_support::get (p, id),
-                         juce::String (id) == ParamID::mix ? 55.0f : preset->valueOf (id))
-            << id;
+    expectPresetInStateFile (temp / "s.state", *preset, ParamID::mix, 55.0f);
 }
 
 TEST (RenderPresets, listsThePresetsAndRefusesUnknownNamesWithTheClosest)
@@ -161,14 +170,7 @@ TEST (RenderPresets, savesAndFindsUserPresets)
     const auto used = render_test::runRenderer (
         {"--preset", "my snare", "--save-state", temp.path ("s.state"), "-o", temp.path ("b.wav")});
     ASSERT_EQ (used.exitCode, 0) << used.output;
-    juce::MemoryBlock block;
-    ASSERT_TRUE ((temp / "s.state").loadFileAsData (block));
-    SaturationProcessor p;
-    ASSERT_TRUE (StateBlock::read (p.parameters, block.getData(), (int) block.getSize()));
-    for (const auto* id : ParamID::hostOrder)
-        EXPECT_FLOAT_EQ (testing_support::get (p, id),
-                         juce::String (id) == ParamID::drive ? 20.0f : snare->valueOf (id))
-            << id;
+    expectPresetInStateFile (temp / "s.state", *snare, ParamID::drive, 20.0f);
 
     const auto refused = render_test::runRenderer ({"--save-preset", "a/b", "-o", temp.path ("c.wav")});
     EXPECT_EQ (refused.exitCode, 2);

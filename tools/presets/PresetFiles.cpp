@@ -1,6 +1,6 @@
 #include "tools/presets/PresetFiles.h"
 
-#include "plugin/Processor.h"
+#include "presets/PresetLibrary.h"
 #include "presets/Vst3PresetFile.h"
 
 namespace PresetFiles
@@ -21,13 +21,8 @@ juce::String quoted (const juce::String& text)
 
 juce::MemoryBlock stateFor (const FactoryPresets::Preset& preset)
 {
-    SaturationProcessor processor;
-    FactoryPresets::apply (preset, processor.parameters);
-    // A host loading the preset's file shows its name in the preset bar, as if chosen there.
-    processor.presetSession.nameCurrentValues (preset.name);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
+    // Named, so that a host loading the preset's file shows its name in the preset bar.
+    return PresetLibrary::stateFor (preset.name, PresetLibrary::valuesOf (preset));
 }
 
 juce::String fileNameFor (const FactoryPresets::Preset& preset)
