@@ -171,7 +171,32 @@ SatScreen::~SatScreen()
 
 void SatScreen::timerCallback()
 {
+    if (isShowing())
+        repaintIfChanged();
+}
+
+bool SatScreen::drawsDifferently (const SatScreenValues& a, const SatScreenValues& b, float width)
+{
+    using namespace SatAnalysis;
+    using juce::exactlyEqual;
+    if (! exactlyEqual (a.type, b.type) || ! exactlyEqual (a.driveDb, b.driveDb)
+        || ! exactlyEqual (a.autogain, b.autogain) || ! exactlyEqual (a.bypass, b.bypass))
+        return true;
+    const auto G = driveGain (a.driveDb);
+    const auto plotWidth = SatScreenLayout::forSize (width, (float) stripHeight).plot.getWidth();
+    const auto bandA = juce::roundToInt (inputBandFraction (a.driveLevel, G) * plotWidth * 10.0f);
+    const auto bandB = juce::roundToInt (inputBandFraction (b.driveLevel, G) * plotWidth * 10.0f);
+    return bandA != bandB || autoGainText (a.autoGainDb) != autoGainText (b.autoGainDb);
+}
+
+bool SatScreen::repaintIfChanged()
+{
+    const auto values = readValues();
+    if (drawn.has_value() && ! drawsDifferently (*drawn, values, (float) getWidth()))
+        return false;
+    drawn = values;
     repaint();
+    return true;
 }
 
 SatScreenValues SatScreen::readValues() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,7 +71,8 @@ float inputBandFraction (float driveLevel, float driveGainG) noexcept;
 
 /** The 200 px strip at the top of the editor: the character's transfer curve at the current drive
     with the input range it reaches, a harmonics chart, the auto-gain readout and a bypass mark.
-    Recomputed from scratch on every paint (bounded cost, nothing cached); its timer repaints it. */
+    Recomputed from scratch on every paint (bounded cost, nothing cached). Its timer repaints it
+    when what it shows has changed, and only while it is showing. */
 class SatScreen final : public juce::Component, public juce::Timer
 {
 public:
@@ -86,11 +88,20 @@ public:
     /** One load of each atomic: the values the next paint shows. */
     SatScreenValues readValues() const noexcept;
 
+    /** Whether two readings draw different pictures: the same parameters, the input band's edge
+        on the same tenth of a pixel, the same auto-gain readout. */
+    static bool drawsDifferently (const SatScreenValues& a, const SatScreenValues& b, float width);
+
+    /** One timer tick: repaints if the values drawn have changed since the last one. Returns
+        whether it did. */
+    bool repaintIfChanged();
+
     /** Paints the strip for the given values into a width x height area at the origin. */
     static void paintValues (juce::Graphics& g, const SatScreenValues& values, float width, float height);
 
 private:
     const SaturationProcessor& processor;
+    std::optional<SatScreenValues> drawn; // as of the last repaint asked for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SatScreen)
 };

@@ -180,8 +180,9 @@ public:
     /** The header's latency readout: "ZERO LATENCY", or "LATENCY 2.9 ms" (one decimal below 10 ms). */
     static juce::String latencyText (int latencySamples, double sampleRate);
 
-    /** Runs one refresh tick now (the timer does this every 33 ms). */
-    void refresh() { timerCallback(); }
+    /** Runs one refresh tick now (the timer does this every 33 ms while the panel is showing).
+        Returns whether it asked for a repaint: never once the readings and the meters are still. */
+    bool refresh() { return tick(); }
 
     /** Geometry, in pixels. */
     static constexpr int leftColumn = 190, headerBand = 48, cellPitch = 104, cellHeight = 122,
@@ -215,6 +216,9 @@ public:
     std::function<juce::String()> meterText;
     float meterRange = 1.0f;
     float meterLevel = 0.0f;
+    juce::String shownMeterText;
+    std::vector<float> shownReadings; // the overlays' readings at the last change
+    int overlayTicksLeft = 0;
     juce::Rectangle<int> meterArea;
     bool meterHidden = false;
     std::vector<Meter> meters;
@@ -239,6 +243,9 @@ public:
     std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
 private:
+    /** One refresh: see EditorUpdate.cpp. */
+    bool tick();
+    std::vector<float> overlayReadings() const;
     struct Cursor;
     struct GroupBookkeeping;
 

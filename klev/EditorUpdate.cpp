@@ -1,5 +1,6 @@
 // The 33 ms refresh: places the owner's rings and minis, applies enable rules, live texts and
-// button alerts, moves the meter ballistics and repaints as little as it can.
+// button alerts, moves the meter ballistics and repaints only what has changed: an idle panel
+// (still readings, fallen meters) draws nothing, and a hidden one does not even look.
 #include "klev/Editor.h"
 
 #include "klev/Ballistics.h"
@@ -8,11 +9,17 @@ namespace klev
 {
 namespace
 {
-/** Instant rise, exponential fall (80 % kept per tick). */
-float ballistics (float shown, float target)
+/** Instant rise, exponential fall (80 % kept per tick), landing on the target once within
+    closeEnough of it, so a fallen meter stops moving (and being drawn). */
+float ballistics (float shown, float target, float closeEnough)
 {
-    return riseInstantlyFall (shown, target, 0.8f, 0.2f);
+    const auto next = riseInstantlyFall (shown, target, 0.8f, 0.2f);
+    return std::abs (next - target) < closeEnough ? target : next;
 }
+
+/** Ticks to keep repainting after the last change of a reading drawn with per-paint ballistics
+    (the knob overlays, the extra meters), so they can fall to rest: about 2 s. */
+constexpr int settleTicks = 60;
 
 /** Components keep their alpha as a byte, so compare at that resolution. */
 void setAlphaIfChanged (juce::Component& c, float alpha)
@@ -30,10 +37,45 @@ int miniWidth (const juce::String& text)
 
 void Editor::timerCallback()
 {
+    if (isShowing())
+        tick();
+}
+
+std::vector<float> Editor::overlayReadings() const
+{
+    std::vector<float> readings;
+    for (const auto& m : meters)
+    {
+        readings.push_back (m.value ? m.value() : 0.0f);
+        readings.push_back (m.marker ? m.marker() : 0.0f);
+        if (m.band)
+        {
+            const auto [a, b] = m.band();
+            readings.push_back (a);
+            readings.push_back (b);
+        }
+        readings.push_back (m.alert && m.alert() ? 1.0f : 0.0f);
+        readings.push_back ((float) (m.text ? m.text().hashCode() : 0));
+    }
+    for (const auto& k : knobMeters)
+        readings.push_back (k.value ? k.value() : 0.0f);
+    for (const auto& k : knobLevels)
+        readings.push_back (k.value ? k.value() : 0.0f);
+    for (const auto& k : knobThresholds)
+        readings.push_back (k.value ? k.value() : 0.0f);
+    return readings;
+}
+
+bool Editor::tick()
+{
+    auto repainted = false;
     const auto W = getWidth(), H = getHeight();
 
     if (processor.getLatencySamples() != shownLatency && W > 0 && H > 0)
+    {
         repaint (0, 0, W, std::min (H, headerBand));
+        repainted = true;
+    }
 
     for (auto& ref : rings)
     {
@@ -103,8 +145,13 @@ void Editor::timerCallback()
     {
         if (ref.ring == nullptr || ! ref.ring->source)
             continue;
-        ref.ring->level = ballistics (ref.ring->level, clamp01 (ref.ring->source() / ref.ring->range));
-        ref.ring->repaint();
+        const auto level = ballistics (ref.ring->level, clamp01 (ref.ring->source() / ref.ring->range), 1.0e-4f);
+        if (! juce::exactlyEqual (level, ref.ring->level))
+        {
+            ref.ring->level = level;
+            ref.ring->repaint();
+            repainted = true;
+        }
     }
 
     for (auto& status : buttonStatuses)
@@ -117,12 +164,33 @@ void Editor::timerCallback()
 
     // A panel without a meter source shows an empty meter rather than failing.
     const auto value = meterValue ? finiteOrZero (meterValue()) : 0.0f;
-    meterLevel = meterScale ? value : ballistics (meterLevel, std::max (value, 0.0f));
+    const auto level = meterScale ? value : ballistics (meterLevel, std::max (value, 0.0f), meterRange * 1.0e-4f);
+    const auto text = meterText ? meterText() : juce::String();
+    const auto meterMoved = ! juce::exactlyEqual (level, meterLevel) || text != shownMeterText;
+    meterLevel = level;
+    shownMeterText = text;
 
-    if (! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty())
-        repaint();
-    else
+    const auto hasOverlays = ! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty();
+    if (hasOverlays)
+    {
+        if (auto readings = overlayReadings(); readings != shownReadings || meterMoved)
+        {
+            shownReadings = std::move (readings);
+            overlayTicksLeft = settleTicks;
+        }
+        if (overlayTicksLeft > 0)
+        {
+            --overlayTicksLeft;
+            repaint();
+            repainted = true;
+        }
+    }
+    else if (meterMoved)
+    {
         repaint (meterArea.expanded (30, 22));
+        repainted = true;
+    }
+    return repainted;
 }
 
 void Editor::updateButtonStatus (ButtonStatus& status, juce::TextButton& button)

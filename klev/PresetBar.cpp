@@ -1,6 +1,7 @@
 #include "klev/PresetBar.h"
 
 #include "klev/Palette.h"
+#include "klev/StripLook.h"
 
 namespace klev
 {
@@ -10,46 +11,29 @@ constexpr int height = 18;
 constexpr int arrowWidth = 18, slotWidth = 22, copyWidth = 40, historyWidth = 36, gap = 6;
 constexpr int shortestName = 90, longestName = 170;
 
-void style (juce::TextButton& button, const juce::String& tooltip)
+void style (juce::TextButton& button)
 {
     button.setColour (juce::TextButton::buttonColourId, kPanel);
     button.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xb2));
     button.setColour (juce::TextButton::textColourOnId, kCyan);
-    button.setTooltip (tooltip);
     button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
 }
 
-void showDialogForName (juce::Component& over,
-                        const juce::String& title,
-                        const juce::String& suggestion,
-                        std::function<void (const juce::String&)> then)
+struct Tip
 {
-    auto* dialog = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon, &over);
-    dialog->addTextEditor ("name", suggestion);
-    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [dialog, then = std::move (then)] (int result)
-                                 {
-                                     if (result == 1)
-                                         then (dialog->getTextEditorContents ("name"));
-                                 }),
-                             true);
-}
+    const char* text;
+    const char* shortcut;
+};
 } // namespace
 
 PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource> presetSource)
     : session (sessionToShow)
     , source (std::move (presetSource))
 {
-    style (previousButton, "Previous preset (Ctrl+Left)");
-    style (nameButton, "Presets");
-    style (nextButton, "Next preset (Ctrl+Right)");
-    style (slotButton, "Switch between settings A and B (Ctrl+B)");
-    style (copyButton, "Copy these settings to the other slot");
-    style (undoButton, "Undo (Ctrl+Z)");
-    style (redoButton, "Redo (Ctrl+Shift+Z)");
+    for (auto* button : {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
+        style (*button);
+    setShortcutsShown (true);
     previousButton.setButtonText ("<");
     nextButton.setButtonText (">");
     undoButton.setButtonText ("Undo");
@@ -62,8 +46,11 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
         createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (nameButton),
                                     [safe = juce::Component::SafePointer (this)] (int result)
                                     {
-                                        if (safe != nullptr && result != 0)
+                                        if (safe == nullptr)
+                                            return;
+                                        if (result != 0)
                                             safe->handleMenuResult (result);
+                                        safe->popupClosed();
                                     });
     };
     slotButton.onClick = [this] { act ([this] { session.switchSlot(); }); };
@@ -71,8 +58,16 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
     undoButton.onClick = [this] { act ([this] { session.getHistory().undo(); }); };
     redoButton.onClick = [this] { act ([this] { session.getHistory().redo(); }); };
 
-    askForName = [this] (const juce::String& title, const juce::String& suggestion, auto then)
-    { showDialogForName (*this, title, suggestion, std::move (then)); };
+    askForName = [this] (const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)
+    {
+        auto& cover = getParentComponent() != nullptr ? *getParentComponent() : *this;
+        NameDialog::showOver (cover, title, suggestion, std::move (tryName)).onClose =
+            [safe = juce::Component::SafePointer (this)]
+        {
+            if (safe != nullptr)
+                safe->popupClosed();
+        };
+    };
     showMessage = [this] (const juce::String& message)
     {
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -81,7 +76,11 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
                                           .withMessage (message)
                                           .withButton ("OK")
                                           .withAssociatedComponent (this),
-                                      nullptr);
+                                      [safe = juce::Component::SafePointer (this)] (int)
+                                      {
+                                          if (safe != nullptr)
+                                              safe->popupClosed();
+                                      });
     };
 
     for (auto* button :
@@ -95,9 +94,37 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
 
 PresetBar::~PresetBar() = default;
 
+void PresetBar::setShortcutsShown (bool shown)
+{
+    static constexpr std::pair<juce::TextButton PresetBar::*, Tip> tips[] = {
+        {&PresetBar::previousButton, {"Previous preset", "Ctrl+Left"}},
+        {&PresetBar::nameButton, {"Presets", nullptr}},
+        {&PresetBar::nextButton, {"Next preset", "Ctrl+Right"}},
+        {&PresetBar::slotButton, {"Switch between settings A and B", "Ctrl+B"}},
+        {&PresetBar::copyButton, {"Copy these settings to the other slot", nullptr}},
+        {&PresetBar::undoButton, {"Undo", "Ctrl+Z"}},
+        {&PresetBar::redoButton, {"Redo", "Ctrl+Shift+Z"}},
+    };
+    for (const auto& [button, tip] : tips)
+    {
+        auto text = juce::String (tip.text);
+        if (shown && tip.shortcut != nullptr)
+            text << " (" << tip.shortcut << ")";
+        (this->*button).setTooltip (text);
+    }
+}
+
+void PresetBar::popupClosed()
+{
+    if (onPopupClosed)
+        onPopupClosed();
+}
+
 void PresetBar::setScale (float newScale)
 {
     scale = newScale;
+    for (auto* button : {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
+        button->getProperties().set (StripLook::textScaleProperty, scale);
     resized();
 }
 
@@ -272,23 +299,23 @@ void PresetBar::saveAs()
 {
     askForName ("Save the settings as a preset",
                 session.getPresetName(),
-                [safe = juce::Component::SafePointer (this)] (const juce::String& name)
+                [safe = juce::Component::SafePointer (this)] (const juce::String& name) -> juce::String
                 {
                     if (safe == nullptr)
-                        return;
+                        return {};
                     auto& bar = *safe;
                     bar.listPresets();
                     for (const auto& preset : bar.presets)
                         if (preset.isUser && preset.name.equalsIgnoreCase (name.trim()))
-                            return bar.tell (
-                                "A preset named \"" + preset.name
-                                + "\" exists already: choose Save to replace it, or another name.");
+                            return "A preset named \"" + preset.name
+                                   + "\" exists already: choose Save to replace it, or another name.";
                     const auto saved = bar.source->save (name, captureValues (bar.session.getProcessor()));
                     if (saved.failed())
-                        return bar.tell (saved.getErrorMessage());
+                        return saved.getErrorMessage();
                     bar.session.nameCurrentValues (name.trim());
                     bar.listPresets();
                     bar.refresh();
+                    return {};
                 });
 }
 
@@ -299,17 +326,18 @@ void PresetBar::rename()
         return;
     askForName ("Rename the preset",
                 preset->name,
-                [safe = juce::Component::SafePointer (this), old = *preset] (const juce::String& name)
+                [safe = juce::Component::SafePointer (this), old = *preset] (const juce::String& name) -> juce::String
                 {
                     if (safe == nullptr)
-                        return;
+                        return {};
                     auto& bar = *safe;
                     if (const auto renamed = bar.source->rename (old, name); renamed.failed())
-                        return bar.tell (renamed.getErrorMessage());
+                        return renamed.getErrorMessage();
                     // Still modified if it was: the name moves, the preset's values stay.
                     bar.session.renamePreset (name.trim());
                     bar.listPresets();
                     bar.refresh();
+                    return {};
                 });
 }
 

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "klev/NameDialog.h"
 #include "klev/PresetSession.h"
 #include "klev/PresetSource.h"
 
@@ -41,11 +42,17 @@ public:
         does this a few times a second. */
     void refresh();
 
-    /** Asks for a name, then calls back with it (never when the user cancels). A dialog over the
-        editor by default. */
-    std::function<void (
-        const juce::String& title, const juce::String& suggestion, std::function<void (const juce::String&)>)>
+    /** Asks for a name and offers each one given to tryName, which returns an empty string when it
+        took the name or why it refused it (the asking goes on then). Never calls tryName when the
+        user cancels. A NameDialog over the bar's parent by default. */
+    std::function<void (const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)>
         askForName;
+
+    /** Called when a menu or a dialog of the bar has closed: its window may have taken the keyboard. */
+    std::function<void()> onPopupClosed;
+
+    /** Whether the tooltips name the keyboard shortcuts: only where the keys reach the bar. */
+    void setShortcutsShown (bool shown);
 
     /** Tells the user why an action failed (a message box over the editor by default). */
     std::function<void (const juce::String& message)> showMessage;
@@ -71,6 +78,7 @@ private:
     void saveAs();
     void rename();
     void tell (const juce::String& message);
+    void popupClosed();
     const PresetInfo* currentPreset() const;
 
     PresetSession& session;

@@ -56,19 +56,28 @@ void PresetSession::initialise()
 
 void PresetSession::switchSlot()
 {
-    Slot current{presetName, presetValues, captureValues (processor)};
-    const auto next = otherSlot.value_or (current);
+    Slot current{presetName, presetValues, {}, history.takeSteps()};
+    current.values = captureValues (processor); // after the steps, which finish a change still moving
+    auto next = otherSlot.has_value() ? std::move (*otherSlot) : Slot{current.presetName, current.presetValues, current.values, {}};
     otherSlot = std::move (current);
     applyValues (processor, next.values);
     presetName = next.presetName;
     presetValues = next.presetValues;
     activeSlot = 1 - activeSlot;
-    history.clear();
+    history.restoreSteps (std::move (next.steps));
 }
 
 void PresetSession::copyToOtherSlot()
 {
-    otherSlot = Slot{presetName, presetValues, captureValues (processor)};
+    auto steps = otherSlot.has_value() ? std::move (otherSlot->steps) : UndoHistory::Steps{};
+    if (otherSlot.has_value() && ! sameValues (otherSlot->values, captureValues (processor)))
+    {
+        steps.undo.push_back (otherSlot->values);
+        steps.redo.clear();
+        if (steps.undo.size() > UndoHistory::maximumSteps)
+            steps.undo.pop_front();
+    }
+    otherSlot = Slot{presetName, presetValues, captureValues (processor), std::move (steps)};
 }
 
 juce::ValueTree PresetSession::toTree()

@@ -36,10 +36,11 @@ public:
     int getActiveSlot() const noexcept { return activeSlot; }
 
     /** Keeps the current settings in the active slot and loads the other one's (the first switch
-        to B starts B as a copy of A). The undo history belongs to a slot, so it starts afresh. */
+        to B starts B as a copy of A). Each slot keeps its own undo history: switching back finds
+        it as it was. */
     void switchSlot();
 
-    /** Copies the active slot's settings into the other one. */
+    /** Copies the active slot's settings into the other one, which can undo the copy. */
     void copyToOtherSlot();
 
     UndoHistory& getHistory() noexcept { return history; }
@@ -59,6 +60,7 @@ private:
     {
         juce::String presetName;
         ParameterValues presetValues, values;
+        UndoHistory::Steps steps;
     };
 
     juce::AudioProcessor& processor;

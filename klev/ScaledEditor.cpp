@@ -75,19 +75,49 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::AudioPr
     : juce::AudioProcessorEditor (processorToShow)
     , inner (innerEditor)
 {
+    setLookAndFeel (&stripLook);
     addAndMakeVisible (*inner);
+    if (processorToShow.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        setWantsKeyboardFocus (true);
+    else
+        hostKeyboard = std::make_unique<HostKeyboard> (*this);
 
     sizeButton.setColour (juce::TextButton::buttonColourId, kPanel);
     sizeButton.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xb2));
     sizeButton.setTooltip ("Window size");
     sizeButton.onClick = [this] { cycleScale(); };
     addAndMakeVisible (sizeButton);
+    for (auto* button : {&sizeButton, &choiceButton})
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
 
     scale = readSavedScale();
     apply();
+    startTimerHz (4);
 }
 
-ScaledEditor::~ScaledEditor() = default;
+ScaledEditor::~ScaledEditor()
+{
+    hostKeyboard.reset();
+    setLookAndFeel (nullptr);
+}
+
+void ScaledEditor::timerCallback()
+{
+    refreshChoice();
+    followVisibility();
+}
+
+void ScaledEditor::followVisibility()
+{
+    // Only a window on the desktop can be hidden from view; one being painted off screen (the
+    // picture tools, the tests) is always drawn.
+    const auto seen = getPeer() == nullptr || NativeWindow::isOnScreen (*this);
+    if (inner->isVisible() != seen)
+        inner->setVisible (seen);
+}
 
 void ScaledEditor::setStripChoice (StripChoice newChoice)
 {
@@ -105,16 +135,19 @@ void ScaledEditor::setStripChoice (StripChoice newChoice)
     addAndMakeVisible (choiceButton);
     refreshChoice();
     resized();
-    startTimerHz (4);
 }
 
 void ScaledEditor::setPresetBar (std::unique_ptr<PresetBar> bar)
 {
     presetBar = std::move (bar);
+    presetBar->setShortcutsShown (takesKeys());
+    presetBar->onPopupClosed = [this]
+    {
+        if (hostKeyboard != nullptr)
+            hostKeyboard->giveBackSoon();
+    };
     addAndMakeVisible (*presetBar);
-    setWantsKeyboardFocus (true);
     apply();
-    resized();
 }
 
 bool ScaledEditor::keyPressed (const juce::KeyPress& key)
@@ -150,17 +183,13 @@ void ScaledEditor::apply()
 {
     const juce::ScopedValueSetter<bool> guard (applying, true);
 
-    inner->setTopLeftPosition (0, 0);
-    inner->setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) stripHeight));
-
     const auto text = juce::String (juce::roundToInt (scale * 100.0f)) + "%";
     if (text != sizeButton.getButtonText())
         sizeButton.setButtonText (text); // repaints itself only when the text changes
 
-    if (presetBar != nullptr)
-        presetBar->setScale (scale);
     setSize (juce::roundToInt ((float) inner->getWidth() * scale),
              juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
+    layOut(); // also when the size stayed: the scale inside it has changed
     sizeButton.toFront (false);
     choiceButton.toFront (false);
     if (presetBar != nullptr)
@@ -176,12 +205,31 @@ void ScaledEditor::paint (juce::Graphics& g)
 
 void ScaledEditor::resized()
 {
+    const juce::ScopedValueSetter<bool> guard (applying, true);
+    layOut();
+}
+
+void ScaledEditor::layOut()
+{
+    const auto innerWidth = (float) inner->getWidth(), innerHeight = (float) inner->getHeight();
+    const auto wanted = juce::Point<int> (juce::roundToInt (innerWidth * scale),
+                                          juce::roundToInt (innerHeight * scale) + stripHeight);
+    shownScale = scale;
+    if (getLocalBounds().getBottomRight() != wanted && innerWidth > 0.0f && innerHeight > 0.0f
+        && getWidth() > 0 && getHeight() > stripHeight)
+        shownScale = std::min ((float) getWidth() / innerWidth, (float) (getHeight() - stripHeight) / innerHeight);
+
+    inner->setTopLeftPosition (0, 0);
+    const auto left = std::max (0.0f, ((float) getWidth() - innerWidth * shownScale) * 0.5f);
+    inner->setTransform (juce::AffineTransform::scale (shownScale).translated (left, (float) stripHeight));
+
     sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
     choiceButton.setBounds (sizeButton.getBounds().translated (-48, 0));
     if (presetBar != nullptr)
     {
+        presetBar->setScale (juce::jlimit (0.75f, 1.0f, shownScale));
         const auto right = (choiceButton.isVisible() ? choiceButton : sizeButton).getX() - 8;
-        presetBar->setBounds (6, 4, juce::jmin (presetBar->getPreferredWidth(), right - 6), 18);
+        presetBar->setBounds (6, 4, juce::jmax (0, juce::jmin (presetBar->getPreferredWidth(), right - 6)), 18);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "klev/NativeWindow.h"
 #include "klev/PresetBar.h"
+#include "klev/StripLook.h"
 
 namespace klev
 {
@@ -37,7 +39,15 @@ struct StripChoice
     size button. Each click steps to the next size and remembers it for the user; editors opened
     later start at that size. The wrapped editor keeps laying itself out in its own coordinates
     (the scaling is a component transform) and may resize itself: the wrapper follows. The strip
-    can hold one choice beside the size button (setStripChoice) and a preset bar at its left. */
+    can hold one choice beside the size button (setStripChoice) and a preset bar at its left.
+
+    A host that keeps its window at another size (it could not follow, or it scales for the
+    desktop) gets the panel scaled to fill that window, centred, with nothing left empty.
+
+    Inside a host the keyboard stays the host's (HostKeyboard): the editor takes it only while a
+    text field is edited. The standalone app's window is the editor's own, so there the strip's
+    keys (the preset bar's shortcuts) work. While the window cannot be seen (the host minimised or
+    hid it), the wrapped editor is made invisible, so its timers draw nothing. */
 class ScaledEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -59,6 +69,10 @@ public:
     void setScale (float newScale);
 
     float getScale() const noexcept { return scale; }
+
+    /** The scale the panel is drawn at: the chosen one, or what fits a window the host kept at
+        another size. */
+    float getShownScale() const noexcept { return shownScale; }
     juce::AudioProcessorEditor& getInner() noexcept { return *inner; }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
 
@@ -76,10 +90,19 @@ public:
     /** Shows the choice's current value now (the editor also does so a few times a second). */
     void refreshChoice();
 
+    /** Shows the wrapped editor while the window can be seen, hides it while it cannot (the timer
+        asks a few times a second). */
+    void followVisibility();
+
+    /** Whether the keys typed into the host's window reach this editor: in the standalone app. */
+    bool takesKeys() const noexcept { return hostKeyboard == nullptr; }
+
 private:
     void cycleScale();
-    void timerCallback() override { refreshChoice(); }
+    void layOut();
+    void timerCallback() override;
 
+    StripLook stripLook; // first in, last out: every child below draws with it
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
     StripChoice choice;
@@ -87,7 +110,8 @@ private:
     std::unique_ptr<PresetBar> presetBar;
     // A plug-in has no application window to own one, so the editor shows its own tips.
     juce::TooltipWindow tooltips{this};
-    float scale = 1.0f;
+    std::unique_ptr<HostKeyboard> hostKeyboard;
+    float scale = 1.0f, shownScale = 1.0f;
     bool applying = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)

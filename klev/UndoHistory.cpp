@@ -60,16 +60,23 @@ void UndoHistory::poll()
     committed = now;
 }
 
-void UndoHistory::stepTo (std::deque<ParameterValues>& from, std::deque<ParameterValues>& to)
+void UndoHistory::commitPending()
 {
-    // A change still moving is finished first, so that it is what gets undone.
     const auto now = captureValues (processor);
     if (! sameValues (now, committed))
     {
         undoSteps.push_back (committed);
+        if (undoSteps.size() > maximumSteps)
+            undoSteps.pop_front();
         redoSteps.clear();
         committed = now;
     }
+}
+
+void UndoHistory::stepTo (std::deque<ParameterValues>& from, std::deque<ParameterValues>& to)
+{
+    // A change still moving is finished first, so that it is what gets undone.
+    commitPending();
     if (from.empty())
         return;
     to.push_back (committed);
@@ -100,5 +107,20 @@ void UndoHistory::clear()
     redoSteps.clear();
     committed = lastPolled = captureValues (processor);
     pollsInGesture = 0;
+}
+
+UndoHistory::Steps UndoHistory::takeSteps()
+{
+    commitPending();
+    Steps steps{std::move (undoSteps), std::move (redoSteps)};
+    clear();
+    return steps;
+}
+
+void UndoHistory::restoreSteps (Steps steps)
+{
+    clear();
+    undoSteps = std::move (steps.undo);
+    redoSteps = std::move (steps.redo);
 }
 } // namespace klev

@@ -37,10 +37,24 @@ public:
     /** Forgets every step; the current values become the starting point. */
     void clear();
 
+    /** The steps on both sides of the current values, which a slot of settings keeps while
+        another slot is active. */
+    struct Steps
+    {
+        std::deque<ParameterValues> undo, redo;
+    };
+
+    /** Hands over the steps (a change still moving counts as one) and starts afresh. */
+    Steps takeSteps();
+
+    /** Continues from steps taken earlier; the current values become the present between them. */
+    void restoreSteps (Steps steps);
+
 private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool gestureIsStarting) override;
 
+    void commitPending();
     void stepTo (std::deque<ParameterValues>& from, std::deque<ParameterValues>& to);
 
     juce::AudioProcessor& processor;

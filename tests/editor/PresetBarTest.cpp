@@ -7,6 +7,7 @@
 
 #include "editor/SatEditor.h"
 #include "klev/ScaledEditor.h"
+#include "klev/StripLook.h"
 #include "presets/PresetLibrary.h"
 #include "presets/UserPresets.h"
 #include "presets/Vst3PresetFile.h"
@@ -77,10 +78,15 @@ protected:
                 texts.add (item.getItem().text);
             return texts;
         }
-        /** The next name asked for is answered with this one. */
+        /** The next name asked for is answered with this one; a refusal is kept as the dialog
+            would show it. */
         void answerWith (const juce::String& name)
         {
-            bar().askForName = [name] (const juce::String&, const juce::String&, auto then) { then (name); };
+            bar().askForName = [this, name] (const juce::String&, const juce::String&, klev::NameDialog::TryName tryName)
+            {
+                if (const auto reason = tryName (name); reason.isNotEmpty())
+                    messages.push_back (reason);
+            };
         }
         /** A knob's drag as the editor makes it: a gesture around several moves, polled meanwhile. */
         void drag (const char* id, std::initializer_list<float> plainValues)
@@ -414,4 +420,96 @@ TEST_F (PresetBarTest, theBarFitsLeftOfTheStripButtonsAtEverySize)
         for (auto* child : i.bar().getChildren())
             EXPECT_TRUE (i.bar().getLocalBounds().contains (child->getBounds())) << scale;
     }
+}
+
+TEST_F (PresetBarTest, everyStripLabelIsDrawnWholeAtEverySizeAndHostScale)
+{
+    // Measured with the font the strip's look draws with, in the area it draws in. The host's
+    // scale multiplies both; fonts at those sizes must still fit, hinting and all.
+    Instance i;
+    juce::StringArray names{"No preset"};
+    for (const auto& preset : FactoryPresets::all())
+        names.add (preset.name + " *");
+    for (const auto scale : {1.0f, 0.85f, 0.75f})
+    {
+        i.wrapper().setScale (scale);
+        std::vector<juce::TextButton*> buttons{&i.wrapper().getSizeButton(), &i.wrapper().getChoiceButton()};
+        for (auto* child : i.bar().getChildren())
+            buttons.push_back (dynamic_cast<juce::TextButton*> (child));
+        // Every text each button can show: both slots, every quality, every preset name.
+        for (const auto& [button, texts] : std::vector<std::pair<juce::TextButton*, juce::StringArray>>{
+                 {&i.bar().slotButton, {"A", "B"}},
+                 {&i.bar().copyButton, {"A>B", "B>A"}},
+                 {&i.wrapper().getChoiceButton(), {"4x", "8x", "16x"}},
+                 {&i.wrapper().getSizeButton(), {"100%", "85%", "75%"}},
+                 {&i.bar().nameButton, names}})
+            for (const auto& text : texts)
+                for (const auto hostScale : {1.0f, 1.5f, 2.0f})
+                {
+                    const auto textScale = klev::StripLook::textScaleOf (*button);
+                    const auto drawn = klev::StripLook::labelFont (button->getHeight(), textScale);
+                    const auto font = drawn.withHeight (drawn.getHeight() * hostScale); // the host's transform
+                    const auto room = (float) klev::StripLook::labelArea (*button).getWidth() * hostScale;
+                    EXPECT_LE (juce::GlyphArrangement::getStringWidth (font, text), room)
+                        << text << " at " << scale << " x host " << hostScale;
+                }
+        for (auto* button : buttons)
+        {
+            ASSERT_NE (button, nullptr);
+            EXPECT_TRUE (klev::StripLook::labelFits (*button)) << button->getButtonText() << " at " << scale;
+        }
+    }
+}
+
+TEST_F (PresetBarTest, theNameBoxKeepsItsWidthAfterAnySequenceOfSizes)
+{
+    Instance i;
+    const auto fullWidth = i.bar().nameButton.getWidth();
+    EXPECT_EQ (fullWidth, 170);
+    // A host that keeps its window at the first size, as LV2 hosts do: the wrapper is sized back.
+    const auto hostWindow = i.wrapper().getBounds();
+    for (const auto scale : {0.85f, 0.75f, 1.0f, 0.75f, 1.0f})
+    {
+        i.wrapper().setScale (scale);
+        i.wrapper().setBounds (hostWindow);
+    }
+    EXPECT_EQ (i.bar().nameButton.getWidth(), fullWidth);
+    for (const auto scale : {0.85f, 0.75f, 1.0f})
+        i.wrapper().setScale (scale);
+    EXPECT_EQ (i.bar().nameButton.getWidth(), fullWidth);
+}
+
+TEST_F (PresetBarTest, eachSlotKeepsItsUndoHistoryAcrossASwitch)
+{
+    Instance i;
+    const auto before = get (i.processor, ParamID::drive);
+    i.drag (ParamID::drive, {12.0f, 20.0f});
+    ASSERT_TRUE (i.bar().undoButton.isEnabled());
+
+    click (i.bar().slotButton); // to B: a history of its own, empty
+    EXPECT_FALSE (i.bar().undoButton.isEnabled());
+    const auto mixBefore = get (i.processor, ParamID::mix);
+    i.drag (ParamID::mix, {40.0f});
+    click (i.bar().slotButton); // back to A, with A's history
+    EXPECT_TRUE (i.bar().undoButton.isEnabled());
+    click (i.bar().undoButton);
+    EXPECT_FLOAT_EQ (get (i.processor, ParamID::drive), before);
+
+    click (i.bar().slotButton); // B's drag is still B's to undo
+    click (i.bar().undoButton);
+    EXPECT_FLOAT_EQ (get (i.processor, ParamID::mix), mixBefore);
+    EXPECT_FLOAT_EQ (get (i.processor, ParamID::drive), 20.0f) << "B began as a copy of A after its drag";
+
+    // A copy into the other slot is a step there: undone, the slot has its own settings again.
+    set (i.processor, ParamID::tone, 25.0f);
+    i.settle();
+    const auto bTone = get (i.processor, ParamID::tone);
+    click (i.bar().slotButton); // A
+    const auto aTone = get (i.processor, ParamID::tone);
+    ASSERT_NE (aTone, bTone);
+    click (i.bar().copyButton); // A>B
+    click (i.bar().slotButton); // B, now A's settings
+    EXPECT_FLOAT_EQ (get (i.processor, ParamID::tone), aTone);
+    click (i.bar().undoButton);
+    EXPECT_FLOAT_EQ (get (i.processor, ParamID::tone), bTone);
 }

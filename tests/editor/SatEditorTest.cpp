@@ -306,3 +306,48 @@ TEST (SatEditor, opensAndClosesWhileAudioRuns)
     }
     processor.reset();
 }
+
+TEST (SatEditor, anIdleEditorAsksForNoRepaintAndASoundingOneKeepsItsRate)
+{
+    // What the 33 ms timers do each tick, as the processor publishes a block: still readings draw
+    // nothing once the meter has fallen, a moving signal draws on every tick.
+    OpenEditor e;
+    auto& screen = e.sat().getScreen();
+    auto& panel = e.panel();
+    auto& published = e.processor.published;
+    (void) e.wrapper().createComponentSnapshot (e.wrapper().getLocalBounds()); // the first paint
+
+    const auto ticksDrawn = [&] (int ticks, const std::function<void (int)>& publish)
+    {
+        auto screenDrawn = 0, panelDrawn = 0;
+        for (int t = 0; t < ticks; ++t)
+        {
+            publish (t);
+            screenDrawn += screen.repaintIfChanged() ? 1 : 0;
+            panelDrawn += panel.refresh() ? 1 : 0;
+        }
+        return std::pair (screenDrawn, panelDrawn);
+    };
+
+    const auto sounding = [&] (int t)
+    {
+        published.driveLevel.store (0.3f + 0.2f * (float) (t % 7));
+        published.outputLevelDb.store (-12.0f + (float) (t % 5));
+    };
+    EXPECT_EQ (ticksDrawn (30, sounding), std::pair (30, 30)) << "a signal: every tick";
+
+    const auto silent = [&] (int)
+    {
+        published.driveLevel.store (0.0f);
+        published.outputLevelDb.store (PublishedLevels::floorDb);
+    };
+    ticksDrawn (90, silent); // the meter falls to its floor
+    EXPECT_EQ (ticksDrawn (300, silent), std::pair (0, 0)) << "silence, nothing moving: 10 s of no repaint";
+
+    // Below what a pixel shows, the display does not redraw; a moved knob does.
+    published.driveLevel.store (1.0e-7f);
+    EXPECT_FALSE (screen.repaintIfChanged());
+    set (e.processor, ParamID::drive, 7.0f);
+    EXPECT_TRUE (screen.repaintIfChanged());
+    EXPECT_FALSE (screen.repaintIfChanged());
+}

@@ -1,0 +1,168 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1 // the X11 types and JUCE's X11 helpers, for this file only
+
+#include "klev/NativeWindow.h"
+
+namespace klev
+{
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+::Window windowOf (const juce::Component& component)
+{
+    const auto* peer = component.getPeer();
+    return peer != nullptr ? (::Window) peer->getNativeHandle() : 0;
+}
+
+bool isViewable (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes{};
+    return window != 0 && juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
+/** Whether inner is window itself or one of its descendants. */
+bool isWithin (::Display* display, ::Window inner, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    for (auto w = inner; w != 0;)
+    {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            x->xFree (children);
+        if (parent == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
+::Display* display()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr && system->isX11Available() ? system->getDisplay() : nullptr;
+}
+
+::Window currentFocus (::Display* d)
+{
+    ::Window focused = 0;
+    int revert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (d, &focused, &revert);
+    return focused;
+}
+} // namespace
+
+bool NativeWindow::isOnScreen (const juce::Component& component)
+{
+    if (! component.isShowing())
+        return false;
+    auto* d = display();
+    const auto window = windowOf (component);
+    if (d == nullptr || window == 0)
+        return true;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return isViewable (d, window);
+}
+
+juce::uint64 NativeWindow::focusOutside (const juce::Component& component)
+{
+    auto* d = display();
+    const auto window = windowOf (component);
+    if (d == nullptr || window == 0)
+        return 0;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto focused = currentFocus (d);
+    if (focused == None || focused == PointerRoot || isWithin (d, focused, window))
+        return 0;
+    return (juce::uint64) focused;
+}
+
+bool NativeWindow::giveFocusBack (const juce::Component& component, juce::uint64 target)
+{
+    auto* d = display();
+    const auto window = windowOf (component);
+    if (d == nullptr || window == 0 || target == 0)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto focused = currentFocus (d);
+    const auto rootWindow = juce::X11Symbols::getInstance()->xRootWindow (d, juce::X11Symbols::getInstance()->xDefaultScreen (d));
+    // Only take back what our own windows took: a click elsewhere has given the keyboard to
+    // whoever the user chose.
+    const auto ours = focused == None || focused == PointerRoot || focused == rootWindow || isWithin (d, focused, window);
+    if (! ours || ! isViewable (d, (::Window) target))
+        return false;
+    juce::X11Symbols::getInstance()->xSetInputFocus (d, (::Window) target, RevertToParent, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush (d);
+    return true;
+}
+#else
+bool NativeWindow::isOnScreen (const juce::Component& component)
+{
+    return component.isShowing();
+}
+
+juce::uint64 NativeWindow::focusOutside (const juce::Component&)
+{
+    return 0;
+}
+
+bool NativeWindow::giveFocusBack (const juce::Component&, juce::uint64)
+{
+    return false;
+}
+#endif
+
+HostKeyboard::HostKeyboard (juce::Component& editorToWatch)
+    : editor (editorToWatch)
+{
+    editor.addMouseListener (this, true);
+}
+
+HostKeyboard::~HostKeyboard()
+{
+    editor.removeMouseListener (this);
+    masterReference.clear();
+}
+
+bool HostKeyboard::isTyping() const
+{
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return dynamic_cast<const juce::TextEditor*> (focused) != nullptr && editor.isParentOf (focused);
+}
+
+void HostKeyboard::giveBack()
+{
+    if (! isTyping())
+        NativeWindow::giveFocusBack (editor, hostFocus);
+}
+
+void HostKeyboard::giveBackSoon()
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<HostKeyboard> (this)]
+        {
+            if (weak != nullptr)
+                weak->giveBack();
+        });
+}
+
+void HostKeyboard::mouseEnter (const juce::MouseEvent&)
+{
+    if (const auto outside = NativeWindow::focusOutside (editor); outside != 0)
+        hostFocus = outside;
+}
+
+void HostKeyboard::mouseDown (const juce::MouseEvent&)
+{
+    giveBack();
+}
+
+void HostKeyboard::mouseUp (const juce::MouseEvent&)
+{
+    giveBack();
+}
+} // namespace klev

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace klev
+{
+/** What the desktop knows of a component's window that JUCE does not say: whether anybody can see
+    it, and where the keyboard was before the pointer came in. Inside a host, the window is a child
+    of the host's own; a host that minimises or hides its window leaves ours mapped but unviewable. */
+namespace NativeWindow
+{
+/** Showing, and (on X11) viewable: false when an ancestor window is unmapped or iconified. */
+bool isOnScreen (const juce::Component& component);
+
+/** The window holding the keyboard, when it is not the component's own (0 otherwise). */
+juce::uint64 focusOutside (const juce::Component& component);
+
+/** Gives the keyboard to the window that had it, if the component's window holds it now (or
+    nobody does) and that window is still there. Returns whether it moved the focus. */
+bool giveFocusBack (const juce::Component& component, juce::uint64 window);
+} // namespace NativeWindow
+
+/** Keeps the keyboard with the host: each press inside the editor's window hands the keyboard
+    back to the window that had it when the pointer came in, unless something in the editor is
+    being typed into (a text field has the focus). The standalone app, whose window is its own,
+    does not use one. */
+class HostKeyboard final : private juce::MouseListener
+{
+public:
+    explicit HostKeyboard (juce::Component& editor);
+    ~HostKeyboard() override;
+
+    /** Hands the keyboard back now, unless a text field of the editor wants it. Call it when a
+        popup of the editor (a menu) has closed, as its window may have taken the focus. */
+    void giveBack();
+
+    /** Hands it back once the current event has been dealt with (a closing popup's window is
+        destroyed after its callback). */
+    void giveBackSoon();
+
+private:
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool isTyping() const;
+
+    juce::Component& editor;
+    juce::uint64 hostFocus = 0;
+    juce::WeakReference<HostKeyboard>::Master masterReference;
+    friend class juce::WeakReference<HostKeyboard>;
+};
+} // namespace klev
