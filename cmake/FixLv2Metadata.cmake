@@ -35,3 +35,15 @@ if(done EQUAL -1)
                  "\t\tui:noUserResize ,\n\t\topts:options ;" "drop extension data from the UI's features")
     file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 endif()
+
+# --- manifest.ttl: the UI's size is fixed; say so where hosts that read only the manifest look ---
+# jalv reads whether its window may be resized from the manifest alone: told nothing there, it lets
+# the user stretch its window around an editor that cannot follow.
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+string(FIND "${manifest}" "lv2:optionalFeature ui:noUserResize" done)
+if(done EQUAL -1)
+    edit_exactly(manifest "\ta ui:X11UI ;\n\tlv2:binary <libKlev%20Saturation.so> ;\n"
+                 "\ta ui:X11UI ;\n\tlv2:binary <libKlev%20Saturation.so> ;\n\tlv2:optionalFeature ui:noUserResize ;\n"
+                 "declare the UI's fixed size in the manifest")
+    file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
+endif()

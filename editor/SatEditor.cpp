@@ -33,6 +33,16 @@ void SatEditor::paint (juce::Graphics& g)
     g.fillAll (klev::kBg);
 }
 
+void SatEditor::visibilityChanged()
+{
+    // Hidden while the host's window cannot be seen: the display and the meters stop looking.
+    panel->setLive (isVisible());
+    if (isVisible())
+        screen.startTimer (SatScreen::refreshPeriodMs);
+    else
+        screen.stopTimer();
+}
+
 void SatEditor::resized()
 {
     screen.setBounds (0, 0, getWidth(), SatScreen::stripHeight);

@@ -17,6 +17,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     klev::Editor& getPanel() noexcept { return *panel; }
     SatScreen& getScreen() noexcept { return screen; }

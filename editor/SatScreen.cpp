@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "klev/NativeWindow.h"
 #include "klev/Palette.h"
 #include "engine/Characters.h"
 #include "plugin/Processor.h"
@@ -171,7 +172,7 @@ SatScreen::~SatScreen()
 
 void SatScreen::timerCallback()
 {
-    if (isShowing())
+    if (klev::isVisibleThroughParents (*this))
         repaintIfChanged();
 }
 

@@ -180,6 +180,9 @@ public:
     /** The header's latency readout: "ZERO LATENCY", or "LATENCY 2.9 ms" (one decimal below 10 ms). */
     static juce::String latencyText (int latencySamples, double sampleRate);
 
+    /** Starts or stops the 33 ms refresh: an editor that cannot be seen need not look at anything. */
+    void setLive (bool live);
+
     /** Runs one refresh tick now (the timer does this every 33 ms while the panel is showing).
         Returns whether it asked for a repaint: never once the readings and the meters are still. */
     bool refresh() { return tick(); }

@@ -4,6 +4,7 @@
 #include "klev/Editor.h"
 
 #include "klev/Ballistics.h"
+#include "klev/NativeWindow.h"
 
 namespace klev
 {
@@ -35,9 +36,17 @@ int miniWidth (const juce::String& text)
 }
 } // namespace
 
+void Editor::setLive (bool live)
+{
+    if (! live)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (timerPeriodMs);
+}
+
 void Editor::timerCallback()
 {
-    if (isShowing())
+    if (isVisibleThroughParents (*this))
         tick();
 }
 

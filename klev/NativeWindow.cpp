@@ -68,6 +68,30 @@ bool NativeWindow::isOnScreen (const juce::Component& component)
     return isViewable (d, window);
 }
 
+juce::Rectangle<int> NativeWindow::hostWindowSize (const juce::Component& component)
+{
+    auto* d = display();
+    const auto window = windowOf (component);
+    if (d == nullptr || window == 0)
+        return {};
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (x->xQueryTree (d, window, &root, &parent, &children, &count) == 0)
+        return {};
+    if (children != nullptr)
+        x->xFree (children);
+    if (parent == 0 || parent == root)
+        return {};
+    ::Window geometryRoot = 0;
+    int left = 0, top = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (x->xGetGeometry (d, parent, &geometryRoot, &left, &top, &width, &height, &border, &depth) == 0)
+        return {};
+    return {(int) width, (int) height};
+}
+
 juce::uint64 NativeWindow::focusOutside (const juce::Component& component)
 {
     auto* d = display();
@@ -103,6 +127,11 @@ bool NativeWindow::giveFocusBack (const juce::Component& component, juce::uint64
 bool NativeWindow::isOnScreen (const juce::Component& component)
 {
     return component.isShowing();
+}
+
+juce::Rectangle<int> NativeWindow::hostWindowSize (const juce::Component&)
+{
+    return {};
 }
 
 juce::uint64 NativeWindow::focusOutside (const juce::Component&)

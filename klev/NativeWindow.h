@@ -7,10 +7,25 @@ namespace klev
 /** What the desktop knows of a component's window that JUCE does not say: whether anybody can see
     it, and where the keyboard was before the pointer came in. Inside a host, the window is a child
     of the host's own; a host that minimises or hides its window leaves ours mapped but unviewable. */
+/** Visible, and so is every parent: what Component::isShowing() says without asking the window
+    system (on X11 that is a round trip, too dear for a 30 Hz timer). A ScaledEditor hides its
+    panel while the window cannot be seen. */
+inline bool isVisibleThroughParents (const juce::Component& component)
+{
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+
 namespace NativeWindow
 {
 /** Showing, and (on X11) viewable: false when an ancestor window is unmapped or iconified. */
 bool isOnScreen (const juce::Component& component);
+
+/** The size of the host's window that the component's own window sits in, in physical pixels;
+    empty when the window is not inside another application's (or not on X11). */
+juce::Rectangle<int> hostWindowSize (const juce::Component& component);
 
 /** The window holding the keyboard, when it is not the component's own (0 otherwise). */
 juce::uint64 focusOutside (const juce::Component& component);

@@ -114,6 +114,18 @@ void PresetBar::setShortcutsShown (bool shown)
     }
 }
 
+void PresetBar::visibilityChanged()
+{
+    // Hidden with the editor's window: what changed meanwhile is one step when it shows again.
+    if (! isVisible())
+        stopTimer();
+    else if (! isTimerRunning())
+    {
+        refresh();
+        startTimerHz (10);
+    }
+}
+
 void PresetBar::popupClosed()
 {
     if (onPopupClosed)

@@ -32,6 +32,7 @@ public:
     int getPreferredWidth() const;
 
     void resized() override;
+    void visibilityChanged() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** The name button's menu, as it is shown; its items' IDs go to handleMenuResult. */

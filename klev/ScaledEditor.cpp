@@ -87,6 +87,7 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::AudioPr
     sizeButton.setTooltip ("Window size");
     sizeButton.onClick = [this] { cycleScale(); };
     addAndMakeVisible (sizeButton);
+    addMouseListener (this, true);
     for (auto* button : {&sizeButton, &choiceButton})
     {
         button->setWantsKeyboardFocus (false);
@@ -107,16 +108,35 @@ ScaledEditor::~ScaledEditor()
 void ScaledEditor::timerCallback()
 {
     refreshChoice();
-    followVisibility();
+    followHostWindow();
 }
 
-void ScaledEditor::followVisibility()
+void ScaledEditor::followHostWindow()
 {
+    auto* peer = getPeer();
     // Only a window on the desktop can be hidden from view; one being painted off screen (the
     // picture tools, the tests) is always drawn.
-    const auto seen = getPeer() == nullptr || NativeWindow::isOnScreen (*this);
+    const auto seen = peer == nullptr || NativeWindow::isOnScreen (*this);
     if (inner->isVisible() != seen)
         inner->setVisible (seen);
+    if (presetBar != nullptr && presetBar->isVisible() != seen)
+        presetBar->setVisible (seen);
+    if (! seen)
+        tooltips.reset();
+
+    // LV2 hosts on GTK and Qt keep their window when the editor asks for a smaller one, and leave
+    // the rest of it empty: take the whole window, and the panel scales to fill it.
+    // A host that does follow gets a second to do so.
+    const auto settling = juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
+    if (peer == nullptr || ! seen || settling || processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
+        return;
+    const auto host = NativeWindow::hostWindowSize (*this);
+    auto& top = peer->getComponent();
+    const auto scaleFactor = (float) peer->getPlatformScaleFactor();
+    const auto own = (top.getLocalBounds().toFloat() * scaleFactor).toNearestInt();
+    if (! host.isEmpty() && (host.getWidth() > own.getWidth() || host.getHeight() > own.getHeight()))
+        top.setSize (juce::roundToInt ((float) host.getWidth() / scaleFactor),
+                     juce::roundToInt ((float) host.getHeight() / scaleFactor));
 }
 
 void ScaledEditor::setStripChoice (StripChoice newChoice)
@@ -148,6 +168,19 @@ void ScaledEditor::setPresetBar (std::unique_ptr<PresetBar> bar)
     };
     addAndMakeVisible (*presetBar);
     apply();
+}
+
+void ScaledEditor::mouseEnter (const juce::MouseEvent&)
+{
+    if (tooltips == nullptr)
+        tooltips = std::make_unique<juce::TooltipWindow> (this);
+}
+
+void ScaledEditor::mouseExit (const juce::MouseEvent&)
+{
+    // Moving between the editor's own parts leaves one and enters the next: only leaving it all counts.
+    if (! isMouseOver (true))
+        tooltips.reset();
 }
 
 bool ScaledEditor::keyPressed (const juce::KeyPress& key)
@@ -187,6 +220,7 @@ void ScaledEditor::apply()
     if (text != sizeButton.getButtonText())
         sizeButton.setButtonText (text); // repaints itself only when the text changes
 
+    lastSizeRequest = juce::Time::getMillisecondCounter();
     setSize (juce::roundToInt ((float) inner->getWidth() * scale),
              juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
     layOut(); // also when the size stayed: the scale inside it has changed

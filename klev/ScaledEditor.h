@@ -86,13 +86,16 @@ public:
     PresetBar* getPresetBar() noexcept { return presetBar.get(); }
 
     bool keyPressed (const juce::KeyPress& key) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
 
     /** Shows the choice's current value now (the editor also does so a few times a second). */
     void refreshChoice();
 
-    /** Shows the wrapped editor while the window can be seen, hides it while it cannot (the timer
+    /** Shows the wrapped editor while the window can be seen, hides it while it cannot, and in an
+        LV2 host that kept its window larger than the editor asked, grows to fill it (the timer
         asks a few times a second). */
-    void followVisibility();
+    void followHostWindow();
 
     /** Whether the keys typed into the host's window reach this editor: in the standalone app. */
     bool takesKeys() const noexcept { return hostKeyboard == nullptr; }
@@ -108,10 +111,13 @@ private:
     StripChoice choice;
     juce::TextButton choiceButton;
     std::unique_ptr<PresetBar> presetBar;
-    // A plug-in has no application window to own one, so the editor shows its own tips.
-    juce::TooltipWindow tooltips{this};
+    // A plug-in has no application window to own one, so the editor shows its own tips. It asks
+    // the window system where the pointer is several times a second, so it lives only while the
+    // pointer is over the editor.
+    std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<HostKeyboard> hostKeyboard;
     float scale = 1.0f, shownScale = 1.0f;
+    juce::uint32 lastSizeRequest = 0; // when apply() last asked for a size (ms counter)
     bool applying = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)

@@ -164,6 +164,9 @@ TEST_F (ScaledEditorTest, sizeButtonTooltipShowsInsideTheEditor)
     // A plug-in window has no application-wide tooltip window: the editor must bring its own.
     writeScaleFile ("75");
     const auto editor = openEditor();
+    // It comes with the pointer (and goes with it: it asks where the pointer is, all the time).
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    editor->mouseEnter (juce::MouseEvent (mouse, {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), {}, {}, {}, 0, false));
     std::vector<juce::TooltipWindow*> tooltipWindows;
     for (auto* child : editor->getChildren())
         if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
