@@ -127,7 +127,7 @@ void ScaledEditor::followHostWindow()
     // LV2 hosts on GTK and Qt keep their window when the editor asks for a smaller one, and leave
     // the rest of it empty: take the whole window, and the panel scales to fill it.
     // A host that does follow gets a second to do so.
-    const auto settling = juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
+    const auto settling = lastSizeRequest != 0 && juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
     if (peer == nullptr || ! seen || settling || processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
         return;
     const auto host = NativeWindow::hostWindowSize (*this);
@@ -201,6 +201,7 @@ void ScaledEditor::cycleScale()
 {
     scale = scale > 0.9f ? 0.85f : (scale > 0.8f ? 0.75f : 1.0f);
     saveScale (scale);
+    lastSizeRequest = juce::Time::getMillisecondCounter();
     apply();
 }
 
@@ -220,7 +221,6 @@ void ScaledEditor::apply()
     if (text != sizeButton.getButtonText())
         sizeButton.setButtonText (text); // repaints itself only when the text changes
 
-    lastSizeRequest = juce::Time::getMillisecondCounter();
     setSize (juce::roundToInt ((float) inner->getWidth() * scale),
              juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
     layOut(); // also when the size stayed: the scale inside it has changed
@@ -234,7 +234,7 @@ void ScaledEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
     g.setColour (kCream.withAlpha ((juce::uint8) 0x0f));
-    g.fillRect (0, stripHeight - 1, getWidth(), 1);
+    g.fillRect (juce::Rectangle<float> (0.0f, (float) (stripHeight - 1) * fill, (float) getWidth(), fill));
 }
 
 void ScaledEditor::resized()
@@ -243,28 +243,39 @@ void ScaledEditor::resized()
     layOut();
 }
 
+juce::Point<int> ScaledEditor::wantedSize() const
+{
+    return {juce::roundToInt ((float) inner->getWidth() * scale),
+            juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight};
+}
+
 void ScaledEditor::layOut()
 {
-    const auto innerWidth = (float) inner->getWidth(), innerHeight = (float) inner->getHeight();
-    const auto wanted = juce::Point<int> (juce::roundToInt (innerWidth * scale),
-                                          juce::roundToInt (innerHeight * scale) + stripHeight);
-    shownScale = scale;
-    if (getLocalBounds().getBottomRight() != wanted && innerWidth > 0.0f && innerHeight > 0.0f
-        && getWidth() > 0 && getHeight() > stripHeight)
-        shownScale = std::min ((float) getWidth() / innerWidth, (float) (getHeight() - stripHeight) / innerHeight);
+    // Everything is laid out at the size asked for, then the whole of it (strip and panel) is
+    // scaled to fill the window the host gave, when that is another size, and centred.
+    const auto wanted = wantedSize();
+    fill = 1.0f;
+    if (getLocalBounds().getBottomRight() != wanted && wanted.x > 0 && wanted.y > 0 && ! getLocalBounds().isEmpty())
+        fill = std::min ((float) getWidth() / (float) wanted.x, (float) getHeight() / (float) wanted.y);
+    shownScale = scale * fill;
+    const auto place =
+        juce::AffineTransform::scale (fill).translated (std::max (0.0f, ((float) getWidth() - (float) wanted.x * fill) * 0.5f), 0.0f);
 
     inner->setTopLeftPosition (0, 0);
-    const auto left = std::max (0.0f, ((float) getWidth() - innerWidth * shownScale) * 0.5f);
-    inner->setTransform (juce::AffineTransform::scale (shownScale).translated (left, (float) stripHeight));
+    inner->setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) stripHeight).followedBy (place));
 
-    sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
+    sizeButton.setBounds (wanted.x - 50, 4, 44, 18);
     choiceButton.setBounds (sizeButton.getBounds().translated (-48, 0));
+    std::vector<juce::Component*> strip{&sizeButton, &choiceButton};
     if (presetBar != nullptr)
     {
-        presetBar->setScale (juce::jlimit (0.75f, 1.0f, shownScale));
+        presetBar->setScale (scale);
         const auto right = (choiceButton.isVisible() ? choiceButton : sizeButton).getX() - 8;
         presetBar->setBounds (6, 4, juce::jmax (0, juce::jmin (presetBar->getPreferredWidth(), right - 6)), 18);
+        strip.push_back (presetBar.get());
     }
+    for (auto* part : strip)
+        part->setTransform (place);
 }
 
 void ScaledEditor::childBoundsChanged (juce::Component* child)

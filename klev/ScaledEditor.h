@@ -42,7 +42,8 @@ struct StripChoice
     can hold one choice beside the size button (setStripChoice) and a preset bar at its left.
 
     A host that keeps its window at another size (it could not follow, or it scales for the
-    desktop) gets the panel scaled to fill that window, centred, with nothing left empty.
+    desktop) gets the whole editor, strip and panel, scaled to fill that window, centred, with
+    nothing left empty.
 
     Inside a host the keyboard stays the host's (HostKeyboard): the editor takes it only while a
     text field is edited. The standalone app's window is the editor's own, so there the strip's
@@ -70,8 +71,8 @@ public:
 
     float getScale() const noexcept { return scale; }
 
-    /** The scale the panel is drawn at: the chosen one, or what fits a window the host kept at
-        another size. */
+    /** The scale the panel is drawn at: the chosen one, times what fills a window the host gave
+        at another size (kept at the old size, or scaled for the desktop). */
     float getShownScale() const noexcept { return shownScale; }
     juce::AudioProcessorEditor& getInner() noexcept { return *inner; }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
@@ -103,6 +104,7 @@ public:
 private:
     void cycleScale();
     void layOut();
+    juce::Point<int> wantedSize() const;
     void timerCallback() override;
 
     StripLook stripLook; // first in, last out: every child below draws with it
@@ -117,7 +119,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<HostKeyboard> hostKeyboard;
     float scale = 1.0f, shownScale = 1.0f;
-    juce::uint32 lastSizeRequest = 0; // when apply() last asked for a size (ms counter)
+    float fill = 1.0f; // how much larger (or smaller) the host's window is than the size asked for
+    juce::uint32 lastSizeRequest = 0; // when the size button last asked for a size (ms counter)
     bool applying = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)

@@ -292,36 +292,41 @@ TEST_F (ScaledEditorTest, aStripChoiceSitsLeftOfTheSizeButtonStepsOnClickAndFoll
     EXPECT_EQ (wrapper.getSizeButton().getBounds(), size); // the size button keeps its place
 }
 
-TEST_F (ScaledEditorTest, aWindowTheHostKeepsAtAnotherSizeIsFilledByThePanel)
+TEST_F (ScaledEditorTest, aWindowTheHostKeepsAtAnotherSizeIsFilledByTheWholeEditor)
 {
     // LV2 hosts keep their window when the size button shrinks the editor, and a host scaling for
-    // the desktop may give twice the size asked for: the panel fills what it is given, centred,
-    // and the strip's buttons stay at the right edge.
+    // the desktop gives twice the size asked for: strip and panel together fill what is given,
+    // centred, so the strip's buttons stay at the top right and nothing is left empty.
     const struct
     {
         float scale;
         int width, height;
-        float shown;
     } cases[] = {
-        {0.85f, 676, 534, 1.0f},                                    // the host did not shrink
-        {0.75f, 676, 534, 1.0f},
-        {1.0f, 1352, 1042, 2.0f},                                   // twice the size, no scale told
-        {1.0f, 800, 534, 1.0f},                                     // wider: centred
-        {1.0f, 576, 534, 576.0f / 676.0f},                          // narrower: the width decides
-        {0.85f, 575, 458, 0.85f},                                   // the host followed
+        {0.85f, 676, 534}, // the host did not shrink
+        {0.75f, 676, 534},
+        {1.0f, 1352, 1068}, // twice the size, for a desktop at 2x
+        {1.0f, 800, 534},   // wider: centred
+        {1.0f, 576, 534},   // narrower: the width decides
+        {0.85f, 575, 458},  // the host followed
     };
     for (const auto& c : cases)
     {
         const auto editor = openEditor();
         editor->setScale (c.scale);
+        const auto wanted = editor->getBounds();
         editor->setSize (c.width, c.height);
-        EXPECT_NEAR (editor->getShownScale(), c.shown, 1.0e-4f) << c.width << "x" << c.height;
-        const auto shown = editor->getLocalArea (&editor->getInner(), editor->getInner().getLocalBounds()).toFloat();
-        EXPECT_NEAR (shown.getY(), 26.0f, 0.01f);
-        EXPECT_LE (shown.getBottom(), (float) c.height + 0.5f);
-        EXPECT_NEAR (shown.getCentreX(), (float) c.width * 0.5f, 0.5f) << c.width << "x" << c.height;
-        EXPECT_TRUE (shown.getWidth() >= (float) c.width - 1.0f || shown.getBottom() >= (float) c.height - 1.0f)
+        const auto fill = std::min ((float) c.width / (float) wanted.getWidth(), (float) c.height / (float) wanted.getHeight());
+        EXPECT_NEAR (editor->getShownScale(), c.scale * fill, 1.0e-4f) << c.width << "x" << c.height;
+
+        const auto panel = editor->getLocalArea (&editor->getInner(), editor->getInner().getLocalBounds()).toFloat();
+        const auto button = editor->getSizeButton().getBoundsInParent().toFloat();
+        const auto all = panel.getUnion (button);
+        EXPECT_NEAR (all.getCentreX(), (float) c.width * 0.5f, 0.5f) << c.width << "x" << c.height;
+        EXPECT_NEAR (all.getY(), 0.0f, 4.0f * fill + 0.5f);
+        EXPECT_LE (panel.getBottom(), (float) c.height + 0.5f);
+        EXPECT_TRUE (all.getWidth() >= (float) c.width - 1.0f || panel.getBottom() >= (float) c.height - 1.0f)
             << "fills one way at least: " << c.width << "x" << c.height;
-        EXPECT_EQ (editor->getSizeButton().getRight(), c.width - 6);
+        EXPECT_NEAR (panel.getY(), 26.0f * fill, 1.0f) << "the strip above it grows with it";
+        EXPECT_NEAR (button.getWidth(), 44.0f * fill, 2.0f); // whole pixels, rounded outwards
     }
 }
