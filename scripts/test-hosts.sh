@@ -788,8 +788,13 @@ run_pipewire() {
   record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "($detail)"
 }
 
+# The editor in the hosts' windows (tests/hosts/gui.sh).
+# shellcheck source=tests/hosts/gui.sh
+source "$hosts_dir/gui.sh"
+
 started=$(date +%s)
-for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire; do
+for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire \
+  gui_jalv gui_qtractor; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done

@@ -1,0 +1,286 @@
+# The editor in the hosts' own windows, as a producer uses it: sourced by scripts/test-hosts.sh,
+# whose record, have, display, work, pids, lv2_uri and clap it uses. Each host gets the same checks
+# through the same few helpers: the editor opens complete; a factory preset chosen with the mouse
+# reaches the host; a name typed into "Save as..." without clicking the field is saved; after a
+# knob is moved the keyboard is still the host's (its Ctrl+S works); the size button's 85 % resizes
+# the host's window (or, where the host keeps it, the editor fills it); an editor left alone,
+# minimised or closed draws nothing; 20 closings and reopenings leave the host up and its memory
+# within bounds. A failing check's screen is saved beside its log.
+
+gui_dir="$work/gui"
+gui_shm_opcode=""
+
+# The editor's own window inside a host's: JUCE's, the only one typed as an override window.
+gui_editor_of() { # host window id
+  local w
+  for w in $(xwininfo -tree -id "$1" 2>/dev/null | grep -oE '^ +0x[0-9a-f]+'); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q KDE_NET_WM_WINDOW_TYPE_OVERRIDE; then
+      echo "$w"
+      return
+    fi
+  done
+}
+
+# "X Y WIDTH HEIGHT" of a window on the screen.
+gui_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }'
+}
+
+# Waits for a visible window whose title matches, and prints its id.
+gui_wait_window() { # title pattern, seconds
+  local id
+  for _ in $(seq 1 $((${2:-20} * 4))); do
+    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
+# A click at a point of the editor, in its own pixels at 100 %.
+gui_click() { # editor window, x, y [, clicks]
+  local x y _w _h
+  read -r x y _w _h <<<"$(gui_geometry "$1")"
+  xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 80 1
+}
+
+gui_shot() { import -window root "$gui_dir/$1.png" 2>/dev/null; }
+
+# Colours the editor shows: hundreds when drawn, one or two when empty.
+gui_colours() {
+  local x y w h
+  read -r x y w h <<<"$(gui_geometry "$1")"
+  import -window root -crop "${w}x$h+$x+$y" "$gui_dir/colours.png" 2>/dev/null
+  convert "$gui_dir/colours.png" -format '%k' info: 2>/dev/null || echo 0
+}
+
+# The X drawing requests a process sends per second while nothing moves.
+gui_draws() { # pid, seconds
+  python3 "$hosts_dir/xdraws.py" "$1" "$2" "$gui_shm_opcode" | cut -d' ' -f1
+}
+
+# Whether the keyboard is outside the editor's window (with the host, where its keys belong).
+gui_focus_with_host() { # editor window
+  local focused
+  focused="$(xdotool getwindowfocus 2>/dev/null)" || return 1
+  [ "$focused" -gt 1 ] && [ "$focused" -ne "$(($1))" ]
+}
+
+gui_start() { # the window manager, once
+  [ -n "$gui_shm_opcode" ] && return 0
+  mkdir -p "$gui_dir"
+  DISPLAY="$display" openbox >"$gui_dir/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 1
+  gui_shm_opcode="$(DISPLAY="$display" xdpyinfo -queryExtensions 2>/dev/null | sed -n 's/.*MIT-SHM *(opcode: \([0-9]*\).*/\1/p')"
+  gui_shm_opcode="${gui_shm_opcode:--1}"
+}
+
+gui_missing() { # what the checks need that is not here
+  local missing=() tool
+  [ -n "$display" ] || missing+=(Xvfb)
+  for tool in openbox xdotool xwininfo xprop xdpyinfo wmctrl strace import; do have "$tool" || missing+=("$tool"); done
+  [ "$jack_up" = 1 ] || missing+=(jackd)
+  echo "${missing[*]}"
+}
+
+# Where the editor's parts are, at 100 %: the preset name, its menu's "Save as..." (no user preset
+# yet) and first category's first preset, the drive knob, the size button.
+gui_name_button=(110 13)
+gui_menu_save_as=(76 297)
+gui_menu_first_category=(76 33)
+gui_menu_first_preset=(255 33)
+gui_drive_knob=(345 332)
+gui_size_button=(648 13)
+
+# The checks every host gets, on an editor already open. The caller says how its host shows a
+# factory preset (a function given the preset's name) and how it closes and reopens the editor.
+gui_checks() { # host label, host pid, host window, preset check fn, reopen fn ('' if none)
+  local host="$1" pid="$2" window="$3" preset_check="$4" reopen="$5"
+  local editor colours
+  editor="$(gui_editor_of "$window")"
+  if [ -z "$editor" ]; then
+    gui_shot "$host-no-editor"
+    record FAIL "$host" "editor open in the host's window" "(no editor window; $gui_dir/$host-no-editor.png)"
+    return
+  fi
+  colours="$(gui_colours "$editor")"
+  local geometry
+  geometry="$(gui_geometry "$editor")"
+  if [ "$colours" -gt 300 ] && [[ "$geometry" == *" 676 534" ]]; then
+    record PASS "$host" "editor open in the host's window, complete" "(${geometry#* * }, $colours colours)"
+  else
+    gui_shot "$host-incomplete"
+    record FAIL "$host" "editor open in the host's window, complete" "($geometry, $colours colours; $gui_dir/$host-incomplete.png)"
+  fi
+
+  # The keyboard: a knob moved with the mouse leaves it with the host.
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  local x y _w _h
+  read -r x y _w _h <<<"$(gui_geometry "$editor")"
+  xdotool mousemove --sync $((x + gui_drive_knob[0])) $((y + gui_drive_knob[1])) mousedown 1 \
+    mousemove --sync $((x + gui_drive_knob[0])) $((y + gui_drive_knob[1] - 30)) mouseup 1
+  sleep 0.5
+  if gui_focus_with_host "$editor"; then
+    record PASS "$host" "keyboard stays with the host after a knob moved" "(focus on $(printf '0x%x' "$(xdotool getwindowfocus)"))"
+  else
+    gui_shot "$host-focus"
+    record FAIL "$host" "keyboard stays with the host after a knob moved" "(the editor took it; $gui_dir/$host-focus.png)"
+  fi
+
+  # A factory preset chosen with the mouse: the name, its menu, the first category, its first preset.
+  gui_click "$editor" "${gui_name_button[@]}"
+  sleep 0.8
+  gui_click "$editor" "${gui_menu_first_category[@]}"
+  sleep 0.8
+  gui_click "$editor" "${gui_menu_first_preset[@]}"
+  sleep 1
+  local detail
+  if detail="$("$preset_check" "Drum Bus Glue")"; then
+    record PASS "$host" "factory preset chosen with the mouse reaches the host" "($detail)"
+  else
+    gui_shot "$host-preset"
+    record FAIL "$host" "factory preset chosen with the mouse reaches the host" "($detail; $gui_dir/$host-preset.png)"
+  fi
+  gui_focus_with_host "$editor" \
+    || record FAIL "$host" "keyboard stays with the host after the preset menu" "(the editor or its menu kept it)"
+
+  # "Save as...": typed at once, no click in the field; Return saves under what was typed.
+  local typed="Typed In $host" file
+  typed="${typed//[^A-Za-z0-9 ]/ }"
+  file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$typed.vstpreset"
+  rm -f "$file"
+  gui_click "$editor" "${gui_name_button[@]}"
+  sleep 0.8
+  gui_click "$editor" "${gui_menu_save_as[@]}"
+  sleep 0.8
+  xdotool type --delay 20 "$typed"
+  xdotool key Return
+  sleep 1
+  if [ -e "$file" ]; then
+    record PASS "$host" "name typed into \"Save as...\" without a click is saved" "($typed.vstpreset)"
+  else
+    gui_shot "$host-save-as"
+    record FAIL "$host" "name typed into \"Save as...\" without a click is saved" "(no $file; $gui_dir/$host-save-as.png)"
+  fi
+  rm -f "$file"
+  gui_focus_with_host "$editor" \
+    || record FAIL "$host" "keyboard back with the host after the name dialog" "(the editor kept it)"
+
+  # Nothing moves: no drawing, shown, minimised.
+  xdotool mousemove 5 5
+  sleep 2.5 # the meters fall to their floor
+  local shown hidden
+  shown="$(gui_draws "$pid" 5)"
+  xdotool windowminimize --sync "$window" 2>/dev/null || xdotool windowminimize "$window"
+  sleep 1
+  hidden="$(gui_draws "$pid" 5)"
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  sleep 1
+  if [ "$shown" = 0.0 ] && [ "$hidden" = 0.0 ]; then
+    record PASS "$host" "idle editor draws nothing (5 s shown, 5 s minimised)" "(0 draws/s)"
+  else
+    record FAIL "$host" "idle editor draws nothing (5 s shown, 5 s minimised)" "($shown draws/s shown, $hidden minimised)"
+  fi
+
+  # 85 %: the host's window follows, or the editor fills the window the host kept.
+  local before after inside
+  editor="$(gui_editor_of "$window")"
+  before="$(gui_geometry "$window")"
+  gui_click "$editor" "${gui_size_button[@]}"
+  sleep 2.5
+  after="$(gui_geometry "$window")"
+  inside="$(gui_geometry "$(gui_editor_of "$window")")"
+  gui_shot "$host-85"
+  if [ "${after##* * }" != "${before##* * }" ] && [[ "$inside" == *" 575 458" ]]; then
+    record PASS "$host" "85 % resizes the host's window" "(${before#* * } -> ${after#* * })"
+  elif [ "${after##* * }" = "${before##* * }" ] && [[ "$inside" == *" ${before#* * }" || "$inside" == *" 676 534" ]] \
+    && [ "$(gui_colours "$(gui_editor_of "$window")")" -gt 300 ]; then
+    record NOTE "$host" "85 % resizes the host's window" "(the host keeps ${before#* * }; the editor fills it: $gui_dir/$host-85.png)"
+  else
+    record FAIL "$host" "85 % resizes the host's window" "(window ${before#* * } -> ${after#* * }, editor ${inside#* * }; $gui_dir/$host-85.png)"
+  fi
+  local size_x
+  for _ in 1 2; do # 75 %, then back to 100 %: the size button sits 28 px from the editor's right
+    read -r _ _ size_x _ <<<"$(gui_geometry "$(gui_editor_of "$window")")"
+    gui_click "$(gui_editor_of "$window")" $((size_x - 28)) 13
+    sleep 1.5
+  done
+
+  [ -n "$reopen" ] || return 0
+  # Closed and reopened 20 times: up, and the memory within 40 MB of after the first.
+  local rss_first="" rss now cycle
+  for cycle in $(seq 1 20); do
+    "$reopen" "$window" || break
+    rss="$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+    [ -n "$rss_first" ] || rss_first="$rss"
+  done
+  if kill -0 "$pid" 2>/dev/null && [ "${cycle:-0}" = 20 ] && [ -n "$rss" ] && [ $((rss - rss_first)) -lt 40960 ]; then
+    record PASS "$host" "20 closings and reopenings" "(memory $((rss_first / 1024)) -> $((rss / 1024)) MB)"
+  else
+    gui_shot "$host-reopen"
+    record FAIL "$host" "20 closings and reopenings" "(cycle ${cycle:-0}, memory ${rss_first:-?} -> ${rss:-?} kB; $gui_dir/$host-reopen.png)"
+  fi
+}
+
+# --- jalv.gtk3: the LV2 editor is its window's content ---
+gui_preset_value() { # preset name, parameter: its plain value in the factory presets' data
+  python3 -c 'import json, sys
+p = [p for p in json.load(open(sys.argv[1]))["presets"] if p["name"] == sys.argv[2]][0]
+print(p["settings"][sys.argv[3]])' "$root/presets/factory-presets.json" "$1" "$2"
+}
+
+gui_jalv_preset() { # preset name: jalv's dump shows the plug-in telling the preset's drive
+  local want told
+  want="$(gui_preset_value "$1" drive)"
+  told="$(grep -A1 "klev-saturation:drive>" "$gui_dir/jalv.log" | sed -n 's/.*patch:value "\([^"]*\)".*/\1/p' | tail -1)"
+  echo "drive told to jalv ${told:-nothing}, the preset's $want"
+  [ -n "$told" ] && python3 -c 'import sys; sys.exit(abs(float(sys.argv[1]) - float(sys.argv[2])) > 1e-3)' "$told" "$want"
+}
+
+run_gui_jalv() {
+  local missing
+  missing="$(gui_missing)"
+  if ! have jalv.gtk3; then
+    record SKIP "jalv GUI" "all checks" "(not installed: apt-get install jalv)"
+    return
+  elif [ -n "$missing" ]; then
+    record SKIP "jalv GUI" "all checks" "(needs $missing)"
+    return
+  fi
+  gui_start
+  local version window pid
+  version="$(dpkg-query -W -f '${Version}' jalv 2>/dev/null | cut -d- -f1)"
+  rm -f "$HOME/.config/Tarnwick/window-size.txt"
+  # Line by line, so that the dump can be read while jalv runs.
+  DISPLAY="$display" stdbuf -oL jalv.gtk3 -d "$lv2_uri" >"$gui_dir/jalv.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  export DISPLAY="$display"
+  if ! window="$(gui_wait_window "Klev Saturation" 30)"; then
+    gui_shot jalv-start
+    record FAIL "jalv $version GUI" "editor open in the host's window" "(no window in 30 s; $gui_dir/jalv.log)"
+    kill "$pid" 2>/dev/null
+    return
+  fi
+  sleep 2
+  gui_checks "jalv $version LV2" "$pid" "$window" gui_jalv_preset ""
+
+  # Ctrl+S is jalv's "Save State": its dialog opens, the editor clicked just before.
+  local editor
+  editor="$(gui_editor_of "$window")"
+  gui_click "$editor" "${gui_drive_knob[@]}"
+  sleep 0.3
+  xdotool key ctrl+s
+  if gui_wait_window "Save State" 5 >/dev/null; then
+    record PASS "jalv $version LV2" "Ctrl+S reaches the host after the editor was clicked" "(its Save State dialog)"
+    xdotool key Escape
+  else
+    gui_shot jalv-ctrl-s
+    record FAIL "jalv $version LV2" "Ctrl+S reaches the host after the editor was clicked" "($gui_dir/jalv-ctrl-s.png)"
+  fi
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  unset DISPLAY
+}
