@@ -138,7 +138,11 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
   sleep 1
   local detail
   if detail="$("$preset_check" "Drum Bus Glue")"; then
-    record PASS "$host" "factory preset chosen with the mouse reaches the host" "($detail)"
+    if [[ "$detail" == NOTE* ]]; then
+      record NOTE "$host" "factory preset chosen with the mouse reaches the host" "(${detail#NOTE })"
+    else
+      record PASS "$host" "factory preset chosen with the mouse reaches the host" "($detail)"
+    fi
   else
     gui_shot "$host-preset"
     record FAIL "$host" "factory preset chosen with the mouse reaches the host" "($detail; $gui_dir/$host-preset.png)"
@@ -209,10 +213,10 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
   done
 
   [ -n "$reopen" ] || return 0
-  # Closed and reopened 20 times: up, and the memory within 40 MB of after the first.
+  # Closed and reopened 20 times (the reopening function prints the new window): up, and the memory within 40 MB of after the first.
   local rss_first="" rss now cycle
   for cycle in $(seq 1 20); do
-    "$reopen" "$window" || break
+    window="$("$reopen" "$window")" || break
     rss="$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
     [ -n "$rss_first" ] || rss_first="$rss"
   done
@@ -282,5 +286,81 @@ run_gui_jalv() {
   fi
   kill -INT "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  unset DISPLAY
+}
+
+# --- Qtractor: the CLAP and the LV2 editor in a window of Qtractor's, opened from the track ---
+# Where the track's first plug-in sits in Qtractor's main window (a double-click opens its editor).
+gui_qtractor_plugin=(184 179)
+
+gui_qtractor_open() { # prints the plug-in's window
+  local main x y _w _h
+  main="$(gui_wait_window "klev.qtr" 5)" || return 1
+  read -r x y _w _h <<<"$(gui_geometry "$main")"
+  xdotool mousemove --sync $((x + gui_qtractor_plugin[0])) $((y + gui_qtractor_plugin[1])) click --repeat 2 --delay 80 1
+  gui_wait_window "Klev Saturation - Track 1" 10
+}
+
+gui_qtractor_reopen() { # plug-in window
+  wmctrl -ic "$1"
+  for _ in $(seq 1 20); do xwininfo -id "$1" >/dev/null 2>&1 || break; sleep 0.1; done
+  local window
+  window="$(gui_qtractor_open)" || return 1
+  sleep 1
+  [ -n "$(gui_editor_of "$window")" ] && echo "$window"
+}
+
+gui_qtractor_preset() {
+  # Without an ALSA sequencer Qtractor's engine does not run, and a CLAP's or an LV2's parameter
+  # changes reach the host only through its processing.
+  echo "NOTE Qtractor's engine does not run here (no ALSA sequencer): no parameter reaches it"
+}
+
+run_gui_qtractor() {
+  local missing
+  missing="$(gui_missing)"
+  if ! have qtractor; then
+    record SKIP "Qtractor GUI" "all checks" "(not installed: apt-get install qtractor)"
+    return
+  elif [ -n "$missing" ]; then
+    record SKIP "Qtractor GUI" "all checks" "(needs $missing)"
+    return
+  fi
+  gui_start
+  local version kind
+  version="$(dpkg-query -W -f '${Version}' qtractor 2>/dev/null | cut -d- -f1)"
+  export DISPLAY="$display"
+  # Qtractor instantiates an LV2 only once its engine runs, and here (no ALSA sequencer) it does
+  # not: the LV2's editor cannot open. The CLAP is instantiated as the session loads.
+  record NOTE "Qtractor $version LV2" "editor in the host's window" "(not here: Qtractor makes an LV2 only with its engine, which needs an ALSA sequencer)"
+  for kind in CLAP; do
+    local target="$clap" pid window
+    [ -e "$target" ] || continue
+    mkdir -p "$gui_dir/qtractor-$kind"
+    rm -f "$HOME/.config/Tarnwick/window-size.txt"
+    work="$gui_dir/qtractor-$kind" qtractor_session "$kind" "$target" "$gui_dir/qtractor-$kind/klev.qtr"
+    qtractor "$gui_dir/qtractor-$kind/klev.qtr" >"$gui_dir/qtractor-$kind.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    sleep 6
+    xdotool key Return # the engine's "could not be started" message
+    sleep 4
+    if ! window="$(gui_qtractor_open)"; then
+      gui_shot "qtractor-$kind-start"
+      record FAIL "Qtractor $version $kind" "editor open in the host's window" "(no window; $gui_dir/qtractor-$kind-start.png)"
+    else
+      sleep 2
+      gui_checks "Qtractor $version $kind" "$pid" "$window" gui_qtractor_preset gui_qtractor_reopen
+      if grep -q "resize hints" "$gui_dir/qtractor-$kind.log"; then
+        record FAIL "Qtractor $version $kind" "no complaint in Qtractor's log" "($(grep -m1 "resize hints" "$gui_dir/qtractor-$kind.log"))"
+      else
+        record PASS "Qtractor $version $kind" "no complaint in Qtractor's log" "(the editor's resize hints)"
+      fi
+    fi
+    kill "$pid" 2>/dev/null
+    sleep 1
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   unset DISPLAY
 }
