@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "klev/Editor.h"
 #include "editor/SatScreen.h"
+#include "klev/Editor.h"
 
 class SaturationProcessor;
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/Characters.h"
 #include "klev/NativeWindow.h"
 #include "klev/Palette.h"
-#include "engine/Characters.h"
 #include "plugin/Processor.h"
 
 namespace

@@ -154,7 +154,8 @@ bool Editor::tick()
     {
         if (ref.ring == nullptr || ! ref.ring->source)
             continue;
-        const auto level = ballistics (ref.ring->level, clamp01 (ref.ring->source() / ref.ring->range), 1.0e-4f);
+        const auto level =
+            ballistics (ref.ring->level, clamp01 (ref.ring->source() / ref.ring->range), 1.0e-4f);
         if (! juce::exactlyEqual (level, ref.ring->level))
         {
             ref.ring->level = level;
@@ -173,13 +174,15 @@ bool Editor::tick()
 
     // A panel without a meter source shows an empty meter rather than failing.
     const auto value = meterValue ? finiteOrZero (meterValue()) : 0.0f;
-    const auto level = meterScale ? value : ballistics (meterLevel, std::max (value, 0.0f), meterRange * 1.0e-4f);
+    const auto level =
+        meterScale ? value : ballistics (meterLevel, std::max (value, 0.0f), meterRange * 1.0e-4f);
     const auto text = meterText ? meterText() : juce::String();
     const auto meterMoved = ! juce::exactlyEqual (level, meterLevel) || text != shownMeterText;
     meterLevel = level;
     shownMeterText = text;
 
-    const auto hasOverlays = ! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty();
+    const auto hasOverlays =
+        ! meters.empty() || ! knobMeters.empty() || ! knobLevels.empty() || ! knobThresholds.empty();
     if (hasOverlays)
     {
         if (auto readings = overlayReadings(); readings != shownReadings || meterMoved)

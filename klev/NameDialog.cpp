@@ -33,7 +33,8 @@ NameDialog::NameDialog (const juce::String& title, const juce::String& suggestio
     okButton.onClick = [this] { submit(); };
     cancelButton.onClick = [this] { cancel(); };
 
-    for (auto* child : std::initializer_list<juce::Component*>{&titleLabel, &field, &reasonLabel, &okButton, &cancelButton})
+    for (auto* child :
+         std::initializer_list<juce::Component*>{&titleLabel, &field, &reasonLabel, &okButton, &cancelButton})
         addAndMakeVisible (child);
     setWantsKeyboardFocus (false);
 }

@@ -16,7 +16,8 @@ namespace
 bool isViewable (::Display* display, ::Window window)
 {
     XWindowAttributes attributes{};
-    return window != 0 && juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
+    return window != 0
+           && juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
            && attributes.map_state == IsViewable;
 }
 
@@ -113,10 +114,12 @@ bool NativeWindow::giveFocusBack (const juce::Component& component, juce::uint64
         return false;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     const auto focused = currentFocus (d);
-    const auto rootWindow = juce::X11Symbols::getInstance()->xRootWindow (d, juce::X11Symbols::getInstance()->xDefaultScreen (d));
+    const auto rootWindow =
+        juce::X11Symbols::getInstance()->xRootWindow (d, juce::X11Symbols::getInstance()->xDefaultScreen (d));
     // Only take back what our own windows took: a click elsewhere has given the keyboard to
     // whoever the user chose.
-    const auto ours = focused == None || focused == PointerRoot || focused == rootWindow || isWithin (d, focused, window);
+    const auto ours =
+        focused == None || focused == PointerRoot || focused == rootWindow || isWithin (d, focused, window);
     if (! ours || ! isViewable (d, (::Window) target))
         return false;
     juce::X11Symbols::getInstance()->xSetInputFocus (d, (::Window) target, RevertToParent, CurrentTime);

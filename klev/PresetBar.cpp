@@ -31,7 +31,8 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
     : session (sessionToShow)
     , source (std::move (presetSource))
 {
-    for (auto* button : {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
+    for (auto* button :
+         {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
         style (*button);
     setShortcutsShown (true);
     previousButton.setButtonText ("<");
@@ -58,7 +59,8 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
     undoButton.onClick = [this] { act ([this] { session.getHistory().undo(); }); };
     redoButton.onClick = [this] { act ([this] { session.getHistory().redo(); }); };
 
-    askForName = [this] (const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)
+    askForName =
+        [this] (const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)
     {
         auto& cover = getParentComponent() != nullptr ? *getParentComponent() : *this;
         NameDialog::showOver (cover, title, suggestion, std::move (tryName)).onClose =
@@ -135,7 +137,8 @@ void PresetBar::popupClosed()
 void PresetBar::setScale (float newScale)
 {
     scale = newScale;
-    for (auto* button : {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
+    for (auto* button :
+         {&previousButton, &nameButton, &nextButton, &slotButton, &copyButton, &undoButton, &redoButton})
         button->getProperties().set (StripLook::textScaleProperty, scale);
     resized();
 }
@@ -336,21 +339,22 @@ void PresetBar::rename()
     const auto* preset = currentPreset();
     if (preset == nullptr || ! preset->isUser)
         return;
-    askForName ("Rename the preset",
-                preset->name,
-                [safe = juce::Component::SafePointer (this), old = *preset] (const juce::String& name) -> juce::String
-                {
-                    if (safe == nullptr)
-                        return {};
-                    auto& bar = *safe;
-                    if (const auto renamed = bar.source->rename (old, name); renamed.failed())
-                        return renamed.getErrorMessage();
-                    // Still modified if it was: the name moves, the preset's values stay.
-                    bar.session.renamePreset (name.trim());
-                    bar.listPresets();
-                    bar.refresh();
-                    return {};
-                });
+    askForName (
+        "Rename the preset",
+        preset->name,
+        [safe = juce::Component::SafePointer (this), old = *preset] (const juce::String& name) -> juce::String
+        {
+            if (safe == nullptr)
+                return {};
+            auto& bar = *safe;
+            if (const auto renamed = bar.source->rename (old, name); renamed.failed())
+                return renamed.getErrorMessage();
+            // Still modified if it was: the name moves, the preset's values stay.
+            bar.session.renamePreset (name.trim());
+            bar.listPresets();
+            bar.refresh();
+            return {};
+        });
 }
 
 void PresetBar::tell (const juce::String& message)

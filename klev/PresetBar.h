@@ -46,7 +46,8 @@ public:
     /** Asks for a name and offers each one given to tryName, which returns an empty string when it
         took the name or why it refused it (the asking goes on then). Never calls tryName when the
         user cancels. A NameDialog over the bar's parent by default. */
-    std::function<void (const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)>
+    std::function<void (
+        const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)>
         askForName;
 
     /** Called when a menu or a dialog of the bar has closed: its window may have taken the keyboard. */

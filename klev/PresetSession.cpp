@@ -58,7 +58,8 @@ void PresetSession::switchSlot()
 {
     Slot current{presetName, presetValues, {}, history.takeSteps()};
     current.values = captureValues (processor); // after the steps, which finish a change still moving
-    auto next = otherSlot.has_value() ? std::move (*otherSlot) : Slot{current.presetName, current.presetValues, current.values, {}};
+    auto next = otherSlot.has_value() ? std::move (*otherSlot)
+                                      : Slot{current.presetName, current.presetValues, current.values, {}};
     otherSlot = std::move (current);
     applyValues (processor, next.values);
     presetName = next.presetName;

@@ -127,8 +127,10 @@ void ScaledEditor::followHostWindow()
     // LV2 hosts on GTK and Qt keep their window when the editor asks for a smaller one, and leave
     // the rest of it empty: take the whole window, and the panel scales to fill it.
     // A host that does follow gets a second to do so.
-    const auto settling = lastSizeRequest != 0 && juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
-    if (peer == nullptr || ! seen || settling || processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
+    const auto settling =
+        lastSizeRequest != 0 && juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
+    if (peer == nullptr || ! seen || settling
+        || processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
         return;
     const auto host = NativeWindow::hostWindowSize (*this);
     auto& top = peer->getComponent();
@@ -255,14 +257,17 @@ void ScaledEditor::layOut()
     // scaled to fill the window the host gave, when that is another size, and centred.
     const auto wanted = wantedSize();
     fill = 1.0f;
-    if (getLocalBounds().getBottomRight() != wanted && wanted.x > 0 && wanted.y > 0 && ! getLocalBounds().isEmpty())
+    if (getLocalBounds().getBottomRight() != wanted && wanted.x > 0 && wanted.y > 0
+        && ! getLocalBounds().isEmpty())
         fill = std::min ((float) getWidth() / (float) wanted.x, (float) getHeight() / (float) wanted.y);
     shownScale = scale * fill;
-    const auto place =
-        juce::AffineTransform::scale (fill).translated (std::max (0.0f, ((float) getWidth() - (float) wanted.x * fill) * 0.5f), 0.0f);
+    const auto place = juce::AffineTransform::scale (fill).translated (
+        std::max (0.0f, ((float) getWidth() - (float) wanted.x * fill) * 0.5f),
+        0.0f);
 
     inner->setTopLeftPosition (0, 0);
-    inner->setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) stripHeight).followedBy (place));
+    inner->setTransform (
+        juce::AffineTransform::scale (scale).translated (0.0f, (float) stripHeight).followedBy (place));
 
     sizeButton.setBounds (wanted.x - 50, 4, 44, 18);
     choiceButton.setBounds (sizeButton.getBounds().translated (-48, 0));
@@ -271,7 +276,10 @@ void ScaledEditor::layOut()
     {
         presetBar->setScale (scale);
         const auto right = (choiceButton.isVisible() ? choiceButton : sizeButton).getX() - 8;
-        presetBar->setBounds (6, 4, juce::jmax (0, juce::jmin (presetBar->getPreferredWidth(), right - 6)), 18);
+        presetBar->setBounds (6,
+                              4,
+                              juce::jmax (0, juce::jmin (presetBar->getPreferredWidth(), right - 6)),
+                              18);
         strip.push_back (presetBar.get());
     }
     for (auto* part : strip)

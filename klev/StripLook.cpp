@@ -35,8 +35,9 @@ juce::Font StripLook::getTextButtonFont (juce::TextButton& button, int buttonHei
 void StripLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                             : juce::TextButton::textColourOffId)
+    g.setColour (button
+                     .findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                          : juce::TextButton::textColourOffId)
                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     // No squeezing: the layout gives every label its room, and a name too long for its box is cut.
     g.drawFittedText (button.getButtonText(), labelArea (button), juce::Justification::centred, 1, 1.0f);

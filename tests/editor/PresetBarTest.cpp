@@ -82,7 +82,8 @@ protected:
             would show it. */
         void answerWith (const juce::String& name)
         {
-            bar().askForName = [this, name] (const juce::String&, const juce::String&, klev::NameDialog::TryName tryName)
+            bar().askForName =
+                [this, name] (const juce::String&, const juce::String&, klev::NameDialog::TryName tryName)
             {
                 if (const auto reason = tryName (name); reason.isNotEmpty())
                     messages.push_back (reason);
@@ -448,7 +449,8 @@ TEST_F (PresetBarTest, everyStripLabelIsDrawnWholeAtEverySizeAndHostScale)
                 {
                     const auto textScale = klev::StripLook::textScaleOf (*button);
                     const auto drawn = klev::StripLook::labelFont (button->getHeight(), textScale);
-                    const auto font = drawn.withHeight (drawn.getHeight() * hostScale); // the host's transform
+                    const auto font =
+                        drawn.withHeight (drawn.getHeight() * hostScale); // the host's transform
                     const auto room = (float) klev::StripLook::labelArea (*button).getWidth() * hostScale;
                     EXPECT_LE (juce::GlyphArrangement::getStringWidth (font, text), room)
                         << text << " at " << scale << " x host " << hostScale;

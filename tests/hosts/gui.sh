@@ -338,6 +338,22 @@ run_gui_qtractor() {
     [ -e "$target" ] || continue
     mkdir -p "$gui_dir/qtractor-$kind"
     rm -f "$HOME/.config/Tarnwick/window-size.txt"
+    # Qtractor tells what it misses from a plug-in only in its Messages pane, unless it also logs
+    # them to a file.
+    python3 - "${XDG_CONFIG_HOME:-$HOME/.config}/rncbc.org/Qtractor.conf" "$gui_dir/qtractor-$kind/messages.log" <<'PY'
+import configparser, os, sys
+path, log = sys.argv[1], sys.argv[2]
+config = configparser.ConfigParser(interpolation=None)
+config.optionxform = str
+config.read(path)
+if not config.has_section("Options"):
+    config.add_section("Options")
+config["Options"]["Logging\\MessagesLog"] = "true"
+config["Options"]["Logging\\MessagesLogPath"] = log
+os.makedirs(os.path.dirname(path), exist_ok=True)
+with open(path, "w") as f:
+    config.write(f, space_around_delimiters=False)
+PY
     work="$gui_dir/qtractor-$kind" qtractor_session "$kind" "$target" "$gui_dir/qtractor-$kind/klev.qtr"
     qtractor "$gui_dir/qtractor-$kind/klev.qtr" >"$gui_dir/qtractor-$kind.log" 2>&1 &
     pid=$!
@@ -351,10 +367,13 @@ run_gui_qtractor() {
     else
       sleep 2
       gui_checks "Qtractor $version $kind" "$pid" "$window" gui_qtractor_preset gui_qtractor_reopen
-      if grep -q "resize hints" "$gui_dir/qtractor-$kind.log"; then
-        record FAIL "Qtractor $version $kind" "no complaint in Qtractor's log" "($(grep -m1 "resize hints" "$gui_dir/qtractor-$kind.log"))"
+      local messages="$gui_dir/qtractor-$kind/messages.log"
+      if [ ! -s "$messages" ]; then
+        record FAIL "Qtractor $version $kind" "no complaint in Qtractor's messages" "(no messages logged in $messages)"
+      elif grep -q "resize hints" "$messages"; then
+        record FAIL "Qtractor $version $kind" "no complaint in Qtractor's messages" "($(grep -m1 "resize hints" "$messages"))"
       else
-        record PASS "Qtractor $version $kind" "no complaint in Qtractor's log" "(the editor's resize hints)"
+        record PASS "Qtractor $version $kind" "no complaint in Qtractor's messages" "(the editor's resize hints, $(grep -c . "$messages") lines)"
       fi
     fi
     kill "$pid" 2>/dev/null

@@ -166,7 +166,21 @@ TEST_F (ScaledEditorTest, sizeButtonTooltipShowsInsideTheEditor)
     const auto editor = openEditor();
     // It comes with the pointer (and goes with it: it asks where the pointer is, all the time).
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    editor->mouseEnter (juce::MouseEvent (mouse, {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), {}, {}, {}, 0, false));
+    editor->mouseEnter (juce::MouseEvent (mouse,
+                                          {},
+                                          {},
+                                          1.0f,
+                                          0.0f,
+                                          0.0f,
+                                          0.0f,
+                                          0.0f,
+                                          editor.get(),
+                                          editor.get(),
+                                          {},
+                                          {},
+                                          {},
+                                          0,
+                                          false));
     std::vector<juce::TooltipWindow*> tooltipWindows;
     for (auto* child : editor->getChildren())
         if (auto* window = dynamic_cast<juce::TooltipWindow*> (child))
@@ -315,10 +329,12 @@ TEST_F (ScaledEditorTest, aWindowTheHostKeepsAtAnotherSizeIsFilledByTheWholeEdit
         editor->setScale (c.scale);
         const auto wanted = editor->getBounds();
         editor->setSize (c.width, c.height);
-        const auto fill = std::min ((float) c.width / (float) wanted.getWidth(), (float) c.height / (float) wanted.getHeight());
+        const auto fill = std::min ((float) c.width / (float) wanted.getWidth(),
+                                    (float) c.height / (float) wanted.getHeight());
         EXPECT_NEAR (editor->getShownScale(), c.scale * fill, 1.0e-4f) << c.width << "x" << c.height;
 
-        const auto panel = editor->getLocalArea (&editor->getInner(), editor->getInner().getLocalBounds()).toFloat();
+        const auto panel =
+            editor->getLocalArea (&editor->getInner(), editor->getInner().getLocalBounds()).toFloat();
         const auto button = editor->getSizeButton().getBoundsInParent().toFloat();
         const auto all = panel.getUnion (button);
         EXPECT_NEAR (all.getCentreX(), (float) c.width * 0.5f, 0.5f) << c.width << "x" << c.height;
