@@ -108,13 +108,6 @@ struct FloatLanes
         const auto m = [] (bool b) { return b ? -1 : 0; };
         return {_mm_castsi128_ps (_mm_setr_epi32 (m (l0), m (l1), m (l2), m (l3)))};
     }
-    /** Magnitudes up to 1e-8 (and NaN) become +0, lane by lane, like JUCE's snap to zero. */
-    FloatLanes snappedToZero() const noexcept
-    {
-        const auto keep =
-            _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
-        return {_mm_and_ps (v, keep)};
-    }
 #else
     float v[4];
 
@@ -203,14 +196,6 @@ struct FloatLanes
     {
         const auto m = [] (bool b) { return std::bit_cast<float> (b ? 0xffffffffu : 0u); };
         return {{m (l0), m (l1), m (l2), m (l3)}};
-    }
-    FloatLanes snappedToZero() const noexcept
-    {
-        FloatLanes r = *this;
-        for (auto& x : r.v)
-            if (! (x < -1.0e-8f || x > 1.0e-8f))
-                x = 0.0f;
-        return r;
     }
 #endif
 };

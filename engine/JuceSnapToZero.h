@@ -1,12 +1,12 @@
 #pragma once
 
-/** Read by every JUCE module (as JUCE_APP_CONFIG_HEADER) where the processor is not an Intel one.
+/** Read by every JUCE module (as JUCE_APP_CONFIG_HEADER).
 
-    JUCE snaps its filters' states to zero (magnitudes up to 1e-8 become 0) only on Intel
-    processors, and leaves them alone elsewhere; the engine's own filters snap on every processor,
-    so that they compute the same numbers everywhere. With this, JUCE's filters do the same on
-    every processor too: the tests hold the engine's oversampler and filter cascade to them bit
-    for bit. The definition is JUCE's own for Intel processors. */
-#define JUCE_SNAP_TO_ZERO(n)                                                                                 \
-    if (! (n < -1.0e-8f || n > 1.0e-8f))                                                                     \
-        n = 0;
+    JUCE snaps its filters' states to zero at the end of every block (magnitudes up to 1e-8 become
+    0), on Intel processors only. A snap at block ends makes the sound depend on where the host
+    cuts its blocks: a host calling with one sample at a time snaps 512 times as often as one
+    calling with 512. The engine's own filters never snap; flush-to-zero, on while the engine
+    runs, keeps decaying states out of the denormal range instead. With this, JUCE's filters leave
+    their states alone on every processor too (JUCE's own definition for the others), so the tests
+    can hold the engine's oversampler and filter cascade to them bit for bit. */
+#define JUCE_SNAP_TO_ZERO(n) ignoreUnused (n)

@@ -99,9 +99,9 @@ KLEV_VECTOR_CLONES void
             .storePairs (out0 + 2 * i, out1 + 2 * i);
     }
 
-    // JUCE snaps the allpass states to zero at the end of each block: so do we, for the same numbers.
+    // Never snapped to zero at the block's end, so the sound does not depend on the block size.
     for (int k = 0; k < numSections; ++k)
-        chains.states[(size_t) k] = states[(size_t) k].snappedToZero();
+        chains.states[(size_t) k] = states[(size_t) k];
 }
 
 /** Down: even input samples through the direct path, odd ones through the delayed path; the
@@ -134,9 +134,9 @@ KLEV_VECTOR_CLONES void downStage (Chains& chains,
         previous = y;
     }
 
-    delayedOutput = previous; // JUCE leaves this one unsnapped
+    delayedOutput = previous;
     for (int k = 0; k < numSections; ++k)
-        chains.states[(size_t) k] = states[(size_t) k].snappedToZero();
+        chains.states[(size_t) k] = states[(size_t) k];
 }
 
 using UpKernel = void (*) (Chains&, const float*, const float*, float*, float*, size_t) noexcept;

@@ -9,8 +9,8 @@
 
 /** Stereo oversampling by 2^k with JUCE's half-band polyphase IIR stages, computing exactly the
     numbers juce::dsp::Oversampling<float> computes for two channels with filterHalfBandPolyphaseIIR
-    (same filter designs, same arithmetic in the same order, same snap to zero at the end of every
-    block, same integer-latency compensation as JUCE's Thiran delay line, same latency).
+    (same filter designs, same arithmetic in the same order, no snap to zero at the end of a block,
+    same integer-latency compensation as JUCE's Thiran delay line, same latency).
 
     What differs is the schedule. JUCE runs each channel's two allpass chains (the direct and the
     delayed path of the polyphase pair) one sample at a time, one chain after the other. Those are

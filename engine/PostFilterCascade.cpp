@@ -67,10 +67,10 @@ void runChain (float* ch0,
         y.storeEvenLanes (ch0 + i, ch1 + i);
     }
 
-    // The DC blocker is not JUCE's and never snaps; each biquad that ran does, as JUCE's would.
+    // No state is snapped to zero at the block's end, so the sound does not depend on the block size.
     dcX1 = x1;
     dcY1 = y1;
-    auto keep = [] (FloatLanes& state, FloatLanes value) { state = value.snappedToZero(); };
+    auto keep = [] (FloatLanes& state, FloatLanes value) { state = value; };
     if constexpr (runHeadBump)
     {
         keep (lv1[C::headBump], bump1);

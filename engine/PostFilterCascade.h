@@ -10,8 +10,8 @@
     two channels side by side in SIMD lanes 0 and 2.
 
     Each biquad step is exactly JUCE's IIR::Filter step (transposed direct form II, the same
-    products, sums and differences in the same order) and, like JUCE's filter, each biquad that ran
-    snaps its state to zero at the end of the block. So the output equals running JUCE's filters one
+    products, sums and differences in the same order), and no state is snapped to zero at the end
+    of a block (nor is JUCE's, in this build). So the output equals running JUCE's filters one
     after another over the whole block, bit for bit, while the chain's recursions overlap instead
     of waiting for each other. Real-time safe: no allocation. */
 class PostFilterCascade

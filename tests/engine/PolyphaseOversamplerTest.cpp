@@ -102,7 +102,8 @@ void expectSameBits (Pair& pair,
     }
 }
 
-/** Signal, then silence long enough for the filter states to decay into the snap to zero. */
+/** Signal, then silence long enough for the filter states to decay below 1e-8, where a snap to
+    zero at a block's end would show. */
 Stereo withSilentTail (Stereo s, int tail)
 {
     s.left.resize (s.left.size() + (size_t) tail, 0.0f);
@@ -142,7 +143,7 @@ TEST (PolyphaseOversampler, reportsJucesLatencyAndFactorForEveryConfiguration)
 TEST (PolyphaseOversampler, engineConfigurationMatchesJuceBitForBit)
 {
     // Noise and sweeps at four rates; blocks of 1, 17, 512 and 4096 samples, a mix of them, state
-    // carried across blocks; a silent tail into the snap to zero; then reset, and re-preparation
+    // carried across blocks; a silent tail decaying below 1e-8; then reset, and re-preparation
     // for a different block size, each followed by more signal.
     const std::vector<std::vector<int>> blockPatterns{{1}, {17}, {512}, {4096}, {1, 17, 512, 5, 300}};
     for (const auto rate : {44100.0, 48000.0, 96000.0, 192000.0})

@@ -97,8 +97,8 @@ TEST (PostFilterCascade, equalsJucesFiltersBitForBit)
                 constexpr int stretchLength = 6000;
                 auto input = std::string (kind) == "noise" ? noise (stretchLength * 7, 0.9f, 11)
                                                            : sweep (stretchLength * 7, rate, 0.9f, 0.45);
-                // Silence, then (after the reset) a whisper at -180 dB, where JUCE's filters snap
-                // their states to zero at the end of every block.
+                // Silence, then (after the reset) a whisper at -180 dB, whose states are small
+                // enough that a snap to zero at a block's end would show.
                 for (int i = 2 * stretchLength; i < 3 * stretchLength; ++i)
                     input.left[(size_t) i] = input.right[(size_t) i] = 0.0f;
                 for (int i = 5 * stretchLength; i < 6 * stretchLength; ++i)
