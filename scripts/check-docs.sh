@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the documents (README.md, CONTRIBUTING.md, ARCHITECTURE.md, CHANGELOG.md, docs/*.md)
-# against the repository: relative links and pictures point at files that exist, #anchors at
+# Checks the documents (README.md, CONTRIBUTING.md, ARCHITECTURE.md, CHANGELOG.md, and docs/*.md:
+# install.md, hosts.md, renderer.md, measurements.md and any other there) against the repository: relative links and pictures point at files that exist, #anchors at
 # headings; repository paths written as code exist; `bash scripts/X.sh` names a script; and
 # klev-render, klev-editor-shot and klev-demo-panel commands use only options their --help lists
 # (when they are built). One line per problem (file:line), a summary, exit status 1 on a problem.
@@ -13,8 +13,10 @@ python3 - "$root" "$build_dir" <<'PY'
 import glob, os, re, shlex, subprocess, sys, urllib.parse
 
 root, build_dir = sys.argv[1], sys.argv[2]
-docs = ["README.md", "CONTRIBUTING.md", "ARCHITECTURE.md", "CHANGELOG.md"] \
-    + sorted(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, "docs", "*.md")))
+# The README's detail lives in docs/: those pages must be there, and any other page there is read too.
+docs = ["README.md", "CONTRIBUTING.md", "ARCHITECTURE.md", "CHANGELOG.md",
+        "docs/install.md", "docs/hosts.md", "docs/renderer.md", "docs/measurements.md"]
+docs += sorted(set(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, "docs", "*.md"))) - set(docs))
 
 # Top folders whose paths, written as code, must exist.
 path_roots = "scripts|tools|tests|bench|cmake|packaging|presets|docs|engine|plugin|editor|klev|build|out"
@@ -24,6 +26,7 @@ path_pattern = re.compile(r"(?<![\w./~$-])(?:%s)/(?:\{[^{}\s]*\}|[^\s`'\"()\[\]{
 made_later = (
     "out/",  # written by the run command
     "build/packages/",  # written by the package step
+    "build/hosts-test/",  # written by the host checks
     "build/KlevSaturation_artefacts/Release/CLAP/",  # built only with the CLAP source
     "build/KlevSaturation_artefacts/Release/AU/",  # built only on macOS
 )
