@@ -155,6 +155,11 @@ void SaturationEngine::prepare (double newSampleRate, int samplesPerBlock, const
 
     baseDelaySamples = static_cast<int> (std::round (sampleRate * baseDelaySeconds));
     latencySamples = baseDelaySamples + juce::roundToInt (oversampler->getLatencyInSamples());
+    tailSamples =
+        latencySamples
+        + std::max (dcBlockerDecaySamples, static_cast<int> (std::ceil (filterDecaySeconds * sampleRate)));
+    silentRun = 0;
+    asleep = false;
 
     // The wet read reaches back to the base delay plus the full wobble, and one sample more for
     // the interpolation; the dry read to the latency. Never fewer than 4096 samples: the flutter's
@@ -233,8 +238,73 @@ BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
     return levels;
 }
 
+namespace
+{
+/** The index of the last sample that is not silence (zero, or not a number) in either channel, or -1. */
+int lastSounding (const float* ch0, const float* ch1, int numSamples) noexcept
+{
+    for (int i = numSamples; --i >= 0;)
+        if (std::abs (finiteOrSilent (ch0[i])) > 0.0f || std::abs (finiteOrSilent (ch1[i])) > 0.0f)
+            return i;
+    return -1;
+}
+} // namespace
+
 BlockLevels
     SaturationEngine::processPiece (float* ch0, float* ch1, int n, const BlockSettings& settings) noexcept
+{
+    const auto lastSound = lastSounding (ch0, ch1, n);
+    if (asleep)
+    {
+        if (lastSound < 0)
+        {
+            std::fill_n (ch0, n, 0.0f);
+            std::fill_n (ch1, n, 0.0f);
+            return {0.0f, 0.0f, autoGain.autoGain};
+        }
+        // Nothing was heard while asleep: the ramps start at the settings the sound comes in with.
+        asleep = false;
+        startAt (settings);
+    }
+
+    // The sample at which the silence reaches the tail, if it does in this piece: what comes
+    // before it is processed, from it on the engine sleeps.
+    const auto runAtEnd = lastSound < 0 ? silentRun + n : n - 1 - lastSound;
+    if (runAtEnd < tailSamples)
+    {
+        silentRun = runAtEnd;
+        return processAwake (ch0, ch1, n, settings);
+    }
+    const auto awake = n - (runAtEnd - tailSamples);
+    const auto levels = processAwake (ch0, ch1, awake, settings);
+    fallAsleep();
+    std::fill_n (ch0 + awake, n - awake, 0.0f);
+    std::fill_n (ch1 + awake, n - awake, 0.0f);
+    return levels;
+}
+
+void SaturationEngine::fallAsleep() noexcept
+{
+    // The input has been silent for the whole tail: every state is within -140 dBFS of zero, the
+    // rings hold nothing but zeros. Clearing them makes the silence exact.
+    for (auto& each : oversamplers)
+        each->reset();
+    for (auto& antialiaser : fuzzAntialiasers)
+        antialiaser.reset();
+    fadingFrom.reset();
+    postFilters.reset();
+    for (auto& ring : flutterRing)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+    for (auto& ring : dryRing)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+    // The correction holds through silence, as it does while awake; only the envelopes are cleared.
+    autoGain.dryPower = autoGain.wetPower = 0.0f;
+    silentRun = 0;
+    asleep = true;
+}
+
+BlockLevels
+    SaturationEngine::processAwake (float* ch0, float* ch1, int n, const BlockSettings& settings) noexcept
 {
     jassert (n > 0 && n <= preparedBlockSize);
     auto* dry0 = dryBuffer.getWritePointer (0);

@@ -112,6 +112,20 @@ public:
 
     static constexpr double qualityWarmUpSeconds = 0.002, qualityFadeSeconds = 0.01;
 
+    /** How long the output goes on after the input falls silent, in samples: the latency, then the
+        DC blocker's and the filters' decay down to below -140 dBFS at the loudest settings. After
+        that many samples of silence (exact zeros) in a row the engine sleeps: its filters are
+        cleared, its output is exact zeros and none of its state moves, flutter included, until
+        a sample that is not zero arrives. So a host that stops calling a silent plug-in hears
+        exactly what one that keeps calling hears. */
+    int getTailSamples() const noexcept { return tailSamples; }
+    bool isAsleep() const noexcept { return asleep; }
+
+    /** The decay counted into the tail: the DC blocker's, a fixed number of samples (its pole is
+        fixed per sample); the filters', a time (the 85 Hz head bump rings longest). */
+    static constexpr int dcBlockerDecaySamples = 40000;
+    static constexpr double filterDecaySeconds = 0.08;
+
     int getLatencySamples() const noexcept { return latencySamples; }
     int getBaseDelaySamples() const noexcept { return baseDelaySamples; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
@@ -130,6 +144,8 @@ public:
 private:
     void setupFilters (const BlockSettings& settings) noexcept;
     BlockLevels processPiece (float* ch0, float* ch1, int numSamples, const BlockSettings& settings) noexcept;
+    BlockLevels processAwake (float* ch0, float* ch1, int numSamples, const BlockSettings& settings) noexcept;
+    void fallAsleep() noexcept;
     void runCurve (PolyphaseOversampler& chosen,
                    Oversampling quality,
                    float* ch0,
@@ -162,6 +178,9 @@ private:
     std::array<FuzzAntialiaser, 2> fuzzAntialiasers; // used at 16x only
     int latencySamples = 0;
     int preparedBlockSize = 0;
+    int tailSamples = 0;
+    int silentRun = 0; // the input's exact zeros in a row so far, while awake
+    bool asleep = false;
 
     // Power-of-two rings, sized at prepare for the longest delay at that rate (never below 4096),
     // written at the same position. The wet rings hold one more sample, a copy of their first, so

@@ -103,7 +103,9 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, bool bypass
 
 double SaturationProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    // The latency and the filters' decay: a host that stops calling once the input is silent for
+    // this long loses nothing.
+    return engine.getTailSamples() / engine.getSampleRate();
 }
 bool SaturationProcessor::acceptsMidi() const
 {

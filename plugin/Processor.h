@@ -78,6 +78,13 @@ public:
     bool presetLoadFromLocation (uint32_t locationKind,
                                  const char* location,
                                  const char* loadKey) noexcept override;
+
+    /** Asleep once the input has been silent for the whole tail: the output is exact zeros until
+        a sound comes in, so the host may stop calling until then. Audio thread. */
+    clap_process_status clap_process_status_after_block() noexcept override
+    {
+        return engine.isAsleep() ? CLAP_PROCESS_SLEEP : CLAP_PROCESS_CONTINUE;
+    }
 #endif
 
     /** The parameter values as the engine reads them, once per block. */

@@ -251,6 +251,12 @@ uint32_t Instance::latency() const
     return ext != nullptr ? ext->get (plugin) : 0;
 }
 
+uint32_t Instance::tail() const
+{
+    const auto* ext = static_cast<const clap_plugin_tail*> (extension (CLAP_EXT_TAIL));
+    return ext != nullptr ? ext->get (plugin) : 0;
+}
+
 const void* Instance::extension (const char* id) const
 {
     return plugin->get_extension (plugin, id);

@@ -99,6 +99,7 @@ public:
     bool activate (double sampleRate, uint32_t maxBlockSize);
     void deactivate();
     uint32_t latency() const;
+    uint32_t tail() const;
 
     uint32_t parameterCount() const;
     clap_param_info parameterInfo (uint32_t index) const;

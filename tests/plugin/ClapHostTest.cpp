@@ -496,3 +496,53 @@ TEST (ClapHost, aNonFiniteParameterValueLeavesSoundOnceTheHostSendsNumbersAgain)
             EXPECT_GT (std::sqrt (sum / 256), 0.1);
         }
 }
+
+TEST (ClapHost, aHostThatHonoursSleepRecordsTheWholeTailAndWakesWithTheFirstSound)
+{
+    // Sound, silence longer than the tail, sound again, silence. The host stops calling once the
+    // plug-in says it sleeps and the input is silent, and calls again with the first sound.
+    constexpr int rate = 48000, block = 512;
+    const auto sound = noise (9000, 0.5f, 21);
+    Stereo silence{std::vector<float> (60000, 0.0f), std::vector<float> (60000, 0.0f)};
+    const auto input = joined (joined (joined (sound, silence), sound), silence);
+    const std::vector<TimedChange> settings{{0, "type", 1.0}, {0, "drive", 24.0}, {0, "flutter", 0.0}};
+
+    Instance instance (bundle(), pluginId);
+    ASSERT_TRUE (instance.isCreated());
+    instance.flush (toChanges (settings));
+    ASSERT_TRUE (instance.activate (rate, block));
+    const auto tail = (int) instance.tail();
+    EXPECT_GT (tail, (int) instance.latency()) << "the latency and the filters' decay";
+
+    auto recorded = input;
+    bool sleeping = false;
+    int firstSleep = -1, skipped = 0;
+    for (int start = 0; start < input.size(); start += block)
+    {
+        const auto n = std::min (block, input.size() - start);
+        const auto silent = std::none_of (input.left.begin() + start,
+                                          input.left.begin() + start + n,
+                                          [] (float x) { return std::abs (x) > 0.0f; });
+        if (sleeping && silent)
+        {
+            std::fill_n (recorded.left.begin() + start, n, 0.0f);
+            std::fill_n (recorded.right.begin() + start, n, 0.0f);
+            ++skipped;
+            continue;
+        }
+        sleeping =
+            instance.process (recorded.left.data() + start, recorded.right.data() + start, (uint32_t) n, {})
+            == CLAP_PROCESS_SLEEP;
+        if (sleeping && firstSleep < 0)
+            firstSleep = start + n;
+    }
+
+    SaturationProcessor direct;
+    for (const auto& c : settings)
+        set (direct, c.id, (float) c.value);
+    direct.prepareToPlay (rate, block);
+    const auto expected = process (direct, input, block);
+    expectBitIdentical (recorded, expected, "a host that lets the plug-in sleep");
+    EXPECT_GE (firstSleep, sound.size() + tail) << "no sleep before the tail has sounded";
+    EXPECT_GE (skipped, 2 * (silence.size() - tail) / block - 2) << "every silent block past the tail skipped";
+}

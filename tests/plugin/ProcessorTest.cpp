@@ -7,7 +7,8 @@ TEST (Processor, answersTheHostLikeAPlainAudioEffect)
 {
     SaturationProcessor p;
     EXPECT_EQ (p.getName(), "Klev Saturation");
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getTailLengthSeconds(), (78 + 40000) / 48000.0) << "the latency and the decay";
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
