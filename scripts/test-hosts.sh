@@ -19,7 +19,10 @@
 #     filter-chain: drive set through the control port from each one's own interface, the render
 #     against klev-render's;
 #   the LV2 editor in a host window at the host's scale (tests/plugin/Lv2UiScaleTest.cpp).
-# A host that is not installed is skipped with a one-line reason (scripts/setup.sh installs them).
+# A host, or a program a check needs (Xvfb for a screen, jackd, xdotool...), that is not installed
+# is skipped with a one-line reason (scripts/setup.sh installs them); so is PipeWire where it runs
+# no graph even without the plug-in. Nothing else skips: a host, a screen or a JACK server that does
+# not come up in its time (a generous one, for a busy machine's first run) fails its checks.
 # Prints one line per check and a summary; exits 1 if any check failed.
 # KLEV_HOSTS_INSTALLED=user|system checks an installed plug-in instead of the build tree's (the
 # package's, or the release archive's install.sh): nothing is copied, klev-render is the one on
@@ -112,26 +115,60 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# Each gets 30 s to come up; one that does not is a failure (of every check that needs it), not a
+# skip.
+up_within() { # seconds, process that must stay up, command...
+  local deadline=$((SECONDS + $1)) process="$2"
+  shift 2
+  until "$@" >/dev/null 2>&1; do
+    kill -0 "$process" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
 display=""
 if have Xvfb; then
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 1
-    [ -e "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=("$xvfb")
+    up_within 30 "$xvfb" test -e "/tmp/.X11-unix/X$n" && { display=":$n"; break; }
+    # Gone at once: another server took the number meanwhile, so the next one. Up but silent: no.
+    kill -0 "$xvfb" 2>/dev/null && break
   done
+  [ -n "$display" ] || record FAIL Xvfb "a screen for the checks" "(none up in 30 s; $work/xvfb.log)"
 fi
 jack_up=0
-if have jackd; then
+if have jackd && have jack_lsp; then
   export JACK_DEFAULT_SERVER="klev-hosts-$$"
   jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 1 50); do
-    jack_lsp >/dev/null 2>&1 && { jack_up=1; break; }
-    sleep 0.2
-  done
+  if up_within 30 "$!" jack_lsp; then
+    jack_up=1
+  else
+    record FAIL jackd "a JACK server for the checks" "(not up in 30 s; $work/jackd.log)"
+  fi
 fi
+# What a check needs and lacks, recorded: a program not installed skips it; Xvfb or jackd installed
+# but not up fails it. Status 0 when something is lacking (the check is then not run).
+lacking() { # host, check, what it needs (Xvfb, jackd, or programs)...
+  local host="$1" check="$2" need absent=() down=()
+  shift 2
+  for need in "$@"; do
+    case "$need" in
+      Xvfb) if ! have Xvfb; then absent+=(Xvfb); elif [ -z "$display" ]; then down+=("Xvfb: $work/xvfb.log"); fi ;;
+      jackd) if ! have jackd || ! have jack_lsp; then absent+=("jackd and jack_lsp"); elif [ "$jack_up" != 1 ]; then down+=("jackd: $work/jackd.log"); fi ;;
+      *) have "$need" || absent+=("$need") ;;
+    esac
+  done
+  if [ ${#down[@]} -gt 0 ]; then
+    record FAIL "$host" "$check" "(not up in 30 s: $(IFS=,; echo "${down[*]}"))"
+  elif [ ${#absent[@]} -gt 0 ]; then
+    record SKIP "$host" "$check" "(needs ${absent[*]}, not installed)"
+  else
+    return 1
+  fi
+}
 
 # --- Ardour ---
 # The newest Ardour installed: 7 on Debian 12, 8 on Debian 13.
@@ -192,21 +229,20 @@ run_ardour() {
   done
 
   # A user preset saved by the plug-in's own code (the preset bar's, through klev-render) is in the
-  # VST3's preset list and loads its values.
-  local user_preset="Klev Check User" user_file user_out=""
+  # VST3's preset list and loads its values. A user's own preset of that name (a per-user install
+  # checks the user's home) is left alone: the check takes the first name free.
+  local user_preset="Klev Check User" user_file user_out="" n=1
   user_file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$user_preset.vstpreset"
-  if [ -e "$user_file" ]; then
-    record SKIP "Ardour $version" "VST3 user preset saved by the plug-in listed and loaded" "($user_file exists: left alone)"
-  else
-    "$renderer" --preset "$check_preset" --drive 21 --save-preset "$user_preset" \
-      --save-state "$work/ardour/user.state" -o "$work/out/user.wav" >/dev/null
-    user_out="$(ardour_lua ardour-user-preset.lua KLEV_USER_PRESET="$user_preset")"
-    echo "$user_out" >"$work/ardour/user-preset.log"
-    rm -f "$user_file"
-  fi
-  if [ ! -e "$work/ardour/user.state" ]; then
-    : # skipped above
-  elif grep -q '^FOUND .*(user)' <<<"$user_out" \
+  while [ -e "$user_file" ]; do
+    n=$((n + 1)) user_preset="Klev Check User $n"
+    user_file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$user_preset.vstpreset"
+  done
+  "$renderer" --preset "$check_preset" --drive 21 --save-preset "$user_preset" \
+    --save-state "$work/ardour/user.state" -o "$work/out/user.wav" >/dev/null
+  user_out="$(ardour_lua ardour-user-preset.lua KLEV_USER_PRESET="$user_preset")"
+  echo "$user_out" >"$work/ardour/user-preset.log"
+  rm -f "$user_file"
+  if grep -q '^FOUND .*(user)' <<<"$user_out" \
     && detail="$(python3 "$hosts_dir/ardour_state.py" "$work/ardour/user-preset/user-preset.ardour" VST3 "$work/ardour/user.state" 2>&1)"; then
     record PASS "Ardour $version" "VST3 user preset saved by the plug-in listed and loaded" "($user_preset)"
   else
@@ -339,10 +375,7 @@ run_qtractor() {
       record FAIL "Qtractor $version" "scanner: CLAP 2 in, 2 out, 8 parameters" "(${line:-nothing})"
     fi
   fi
-  if [ -z "$display" ] || [ "$jack_up" != 1 ] || ! have xdotool; then
-    record SKIP "Qtractor $version" "sessions" "(needs Xvfb, jackd and xdotool)"
-    return
-  fi
+  lacking "Qtractor $version" sessions Xvfb jackd xdotool && return
   # Without an ALSA sequencer (as here) Qtractor's engine does not run, so these show that a
   # session loads the plug-in and stays up, not that it processes audio. A CLAP's binary is
   # loaded to read its descriptor; an LV2's is read from its TTL, so only the CLAP's is checked.
@@ -384,10 +417,7 @@ run_jalv() {
   fi
   local version
   version="$(dpkg-query -W -f '${Version}' jalv 2>/dev/null | cut -d- -f1)"
-  if [ "$jack_up" != 1 ]; then
-    record SKIP "jalv $version" "all checks" "(needs jackd)"
-    return
-  fi
+  lacking "jalv $version" "all checks" jackd && return
   mkdir -p "$work/jalv"
   local listed
   listed="$( (sleep 3; echo presets; sleep 1; echo quit) | timeout 20 jalv "$lv2_uri" 2>/dev/null | grep -c ":preset-")"
@@ -396,10 +426,7 @@ run_jalv() {
   else
     record FAIL "jalv $version" "LV2 presets listed" "($listed of $preset_count)"
   fi
-  if [ -z "$display" ] || ! have import || ! have xdotool; then
-    record SKIP "jalv $version" "editor shown" "(needs Xvfb, ImageMagick and xdotool)"
-    return
-  fi
+  lacking "jalv $version" "editor shown" Xvfb import identify convert xdotool && return
   # The GTK host with a preset applied at start (drive 18 dB, type Transistor), dumping what the
   # plug-in tells it. jalv 1.6.8 frees the --preset state once applied and then titles its window
   # with its label, a crash in jalv whatever the plug-in: there the editor opens with the defaults.
@@ -409,9 +436,9 @@ run_jalv() {
     record NOTE "jalv $version" "editor opened without --preset" "(jalv 1.6.8 crashes on it: it reads the preset it freed)"
   fi
   DISPLAY="$display" jalv.gtk3 -d "${preset[@]}" "$lv2_uri" >"$work/jalv/gtk.log" 2>&1 &
-  local pid=$! window=""
+  local pid=$! window="" deadline=$((SECONDS + 30))
   pids+=("$pid")
-  for _ in $(seq 1 40); do
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
     window="$(DISPLAY="$display" xdotool search --name 'Klev Saturation' 2>/dev/null | head -1)"
     [ -n "$window" ] && break
     sleep 0.25
@@ -450,7 +477,12 @@ run_jalv() {
   DISPLAY="$display" jalv.gtk3 -d -l "$hosts_dir/fixtures/jalv-1.6.6-lv2" "$lv2_uri" >"$work/jalv/reopen.log" 2>&1 &
   pid=$!
   pids+=("$pid")
-  sleep 5
+  # Until the last parameter has been told (or 30 s), then a moment more.
+  deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null && [ -z "$(jalv_told "$work/jalv/reopen.log" out)" ]; do
+    sleep 0.25
+  done
+  sleep 2
   kill -INT "$pid" 2>/dev/null
   sleep 1
   kill -9 "$pid" 2>/dev/null
@@ -479,20 +511,18 @@ run_audacity() {
   fi
   local version out="$work/audacity" preset="Snare Crack" status detail
   version="$(dpkg-query -W -f '${Version}' audacity 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
-  if [ -z "$display" ]; then
-    record SKIP "Audacity $version" "all checks" "(needs Xvfb)"
-    return
-  fi
+  lacking "Audacity $version" "all checks" Xvfb && return
   command_line_signal
   mkdir -p "$out"
   "$renderer" "$work/out/cli-in.wav" --bits 32f -o "$out/defaults-expected.wav" >/dev/null
   "$renderer" "$work/out/cli-in.wav" --preset "$preset" --bits 32f -o "$out/preset-expected.wav" >/dev/null
   # A scratch home of its own, whatever HOME is (KLEV_HOSTS_INSTALLED=user keeps the user's): the
-  # driver seeds Audacity's settings there (the script module on, no first-run dialog).
-  DISPLAY="$display" timeout 150 python3 "$hosts_dir/audacity-run.py" --home "$out/home" \
+  # driver seeds Audacity's settings there (the script module on, no first-run dialog). The driver
+  # gives the first run's plug-in scan 180 s and each later step 30 s: out of time is a failure.
+  DISPLAY="$display" timeout 360 python3 "$hosts_dir/audacity-run.py" --home "$out/home" \
     --input "$work/out/cli-in.wav" --out "$out" --drive 18 --preset "$preset" 2>"$out/run.log"
   status=$?
-  if [ "$status" = 3 ]; then
+  if [ "$status" = 3 ]; then # its script module not installed, or no display
     record SKIP "Audacity $version" "all checks" "($(tail -1 "$out/run.log"))"
     return
   elif [ "$status" != 0 ]; then
@@ -532,20 +562,17 @@ run_muse() {
   fi
   local version out status line check detail
   version="$(dpkg-query -W -f '${Version}' muse 2>/dev/null | cut -d- -f1)"
-  if [ -z "$display" ]; then
-    record SKIP "MusE $version" "all checks" "(needs Xvfb)"
-    return
-  fi
+  lacking "MusE $version" "all checks" Xvfb && return
   command_line_signal
   # tests/hosts/muse-run.py: drive 18 set through MusE's own controls (the song's), the render
   # from JACK transport against klev-render's, the song saved and reopened, and a song MusE saved
   # with an earlier release (no control ports: tests/hosts/fixtures/muse-4.1-lv2).
-  out="$(DISPLAY="$display" KLEV_LV2_URI="$lv2_uri" timeout 300 python3 "$hosts_dir/muse-run.py" "$work/muse" \
+  out="$(DISPLAY="$display" KLEV_LV2_URI="$lv2_uri" timeout 600 python3 "$hosts_dir/muse-run.py" "$work/muse" \
     "$work/out/cli-in.wav" "$work/out/cli-expected.wav" "$renderer" 2>&1)"
   status=$?
   echo "$out" >"$work/muse-run.log"
-  if [ "$status" = 3 ]; then
-    record SKIP "MusE $version" "all checks" "(MusE cannot run here: $(tail -1 <<<"$out"))"
+  if [ "$status" = 3 ]; then # JACK's tools or xdotool not installed
+    record SKIP "MusE $version" "all checks" "($(tail -1 <<<"$out"))"
     return
   fi
   while IFS=$'\t' read -r line check detail; do
@@ -563,10 +590,7 @@ run_mixxx() {
   fi
   local version
   version="$(dpkg-query -W -f '${Version}' mixxx 2>/dev/null | sed 's/^[0-9]*://; s/[~+-].*//')"
-  if [ -z "$display" ] || ! have xdotool; then
-    record SKIP "Mixxx $version" "LV2 accepted and loaded in an effect unit" "(needs Xvfb and xdotool)"
-    return
-  fi
+  lacking "Mixxx $version" "LV2 accepted and loaded in an effect unit" Xvfb xdotool && return
   # Mixxx 2.3 logs nothing about LV2 plug-ins, and greys out in its list (never loads) any that is
   # not 2 in, 2 out or has an lv2:requiredFeature. So a fresh profile has the plug-in in its first
   # effect unit: accepted, Mixxx loads its binary at start; refused, it never does.
@@ -595,9 +619,10 @@ run_mixxx() {
 </MixxxEffects>
 XML
   DISPLAY="$display" mixxx --settingsPath "$settings/" >"$work/mixxx/stdout.log" 2>&1 &
-  local pid=$! loaded=0 waited=0 window
+  # A first start on a busy machine gets 60 s.
+  local pid=$! loaded=0 deadline=$((SECONDS + 60)) window
   pids+=("$pid")
-  while [ "$waited" -lt 40 ] && kill -0 "$pid" 2>/dev/null; do
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
     # The first start's questions: no music folder (Escape), no sound output (Return: continue).
     for window in $(DISPLAY="$display" xdotool search --name 'Choose music library directory' 2>/dev/null); do
       DISPLAY="$display" xdotool windowfocus --sync "$window" key Escape 2>/dev/null
@@ -607,14 +632,13 @@ XML
     done
     grep -qF "Klev Saturation.so" "/proc/$pid/maps" 2>/dev/null && { loaded=1; break; }
     sleep 0.5
-    waited=$((waited + 1))
   done
   [ "$loaded" = 1 ] && sleep 3 # and still up a moment later
   if [ "$loaded" = 1 ] && kill -0 "$pid" 2>/dev/null; then
     record PASS "Mixxx $version" "LV2 accepted and loaded in an effect unit" "(its binary mapped, Mixxx up 3 s later)"
   elif kill -0 "$pid" 2>/dev/null; then
     record FAIL "Mixxx $version" "LV2 accepted and loaded in an effect unit" \
-      "(not loaded in 20 s: Mixxx refuses an lv2:requiredFeature and all but 2 in, 2 out)"
+      "(not loaded in 60 s: Mixxx refuses an lv2:requiredFeature and all but 2 in, 2 out)"
   else
     wait "$pid"
     record FAIL "Mixxx $version" "LV2 accepted and loaded in an effect unit" "(Mixxx stopped, status $?; $work/mixxx/stdout.log)"
@@ -655,10 +679,11 @@ run_lv2_ui_scale() {
     record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs the build tree's tests)"
     return
   fi
-  if [ -z "$display" ] || [ ! -x "$tests" ]; then
-    record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs Xvfb and the built tests)"
+  if [ ! -x "$tests" ]; then
+    record SKIP "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(needs the built tests: $tests)"
     return
   fi
+  lacking "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" Xvfb && return
   if DISPLAY="$display" timeout 300 "$tests" --gtest_filter='Lv2UiScale.*' >"$work/lv2-ui-scale.log" 2>&1 \
     && grep -q '^\[  PASSED  \] 1 test' "$work/lv2-ui-scale.log"; then
     record PASS "LV2 UI host" "editor at host scale 1, 1.5, 2 x 100/85/75 %" "(ui:scaleFactor)"
@@ -733,8 +758,13 @@ run_lv2apply() {
 
 run_gstreamer() {
   local element=tarnwick-example-plugins-klev-saturation
-  if ! have gst-launch-1.0 || ! gst-inspect-1.0 "$element" >/dev/null 2>&1; then
-    record SKIP GStreamer "lv2 element" "(not installed, or no lv2 element: apt-get install gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good)"
+  if ! have gst-launch-1.0 || ! have gst-inspect-1.0 || ! gst-inspect-1.0 lv2 >/dev/null 2>&1; then
+    record SKIP GStreamer "lv2 element" "(not installed, or its lv2 plug-in: apt-get install gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good)"
+    return
+  fi
+  # GStreamer's lv2 plug-in there, but no element for ours: it refused the plug-in.
+  if ! timeout 120 gst-inspect-1.0 "$element" >"$work/out/gstreamer-inspect.log" 2>&1; then
+    record FAIL "GStreamer" "lv2 element, drive=18, equals klev-render" "(no element $element; $work/out/gstreamer-inspect.log)"
     return
   fi
   command_line_signal
@@ -748,6 +778,13 @@ run_gstreamer() {
 }
 
 # --- PipeWire's filter-chain: the plug-in on a virtual sink, as a desktop-wide effect ---
+pipewire_run() { # config, output (both in the check's folders), log: tests/hosts/pipewire-run.sh's status
+  rm -f "$work/out/$2"
+  XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 180 dbus-run-session -- \
+    bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/$1" "$work/out/cli-in.wav" "$work/out/$2" \
+    >"$work/pipewire/$3" 2>&1
+}
+
 run_pipewire() {
   if ! have pipewire || ! have wireplumber || ! have pw-cat || ! have dbus-run-session; then
     record SKIP PipeWire "filter-chain" "(not installed: apt-get install pipewire pipewire-bin wireplumber dbus)"
@@ -762,23 +799,40 @@ run_pipewire() {
   # control ports, and runs in real time on PipeWire's dummy driver. The graph adds a delay of its
   # own; 4 s of the render are compared. A loaded machine can make the real-time graph drop out
   # (a gap, then everything later): that is timing, not the plug-in, so it gets a second try.
+  # When nothing comes out, the same graph with PipeWire's own copy filter in place of the plug-in
+  # tells whose doing that is: the plug-in's (a failure), or a PipeWire that does not run its
+  # graph here at all (Debian 12's in a root without logind), which is skipped.
+  local problem status
   for attempt in 1 2; do
-    rm -f "$work/out/pipewire.wav"
-    XDG_RUNTIME_DIR="$work/pipewire" PIPEWIRE_RUNTIME_DIR="$work/pipewire" timeout 120 dbus-run-session -- \
-      bash "$hosts_dir/pipewire-run.sh" "$work/pipewire/filter.conf" "$work/out/cli-in.wav" "$work/out/pipewire.wav" \
-      >"$work/pipewire/run-$attempt.log" 2>&1
-    case $? in
-      3) record SKIP "PipeWire $version" "filter-chain" "(PipeWire does not run here; $work/pipewire/run-$attempt.log)"
+    problem=""
+    pipewire_run filter.conf pipewire.wav "run-$attempt.log"
+    status=$?
+    case $status in
+      0) [ "$(stat -c %s "$work/out/pipewire.wav" 2>/dev/null || echo 0)" -ge 1024 ] || problem="nothing recorded" ;;
+      3) problem="PipeWire's daemon did not answer, or stopped" ;;
+      4) record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" \
+           "(the filter-chain's process died; $work/pipewire/run-$attempt.log)"
          return ;;
-      4) detail="the filter-chain's process died; $work/pipewire/run-$attempt.log"
-         break ;;
+      5) problem="the filter-chain's nodes did not appear in 30 s" ;;
+      124) problem="not done in 180 s" ;;
+      *) problem="status $status" ;;
     esac
-    # Not one sample recorded while every process stayed up: the graph never ran here (Debian 12's
-    # PipeWire in a root without logind), nothing the plug-in did.
-    if [ "$(stat -c %s "$work/out/pipewire.wav" 2>/dev/null || echo 0)" -lt 1024 ]; then
-      record SKIP "PipeWire $version" "filter-chain" "(its graph did not run here: nothing recorded; $work/pipewire/run-$attempt.log)"
+    if [ -n "$problem" ]; then
+      sed 's|^\( *\){ type = lv2 name = klev .*}$|\1{ type = builtin name = klev label = copy }|' \
+        "$work/pipewire/filter.conf" >"$work/pipewire/control.conf"
+      if ! grep -q 'label = copy' "$work/pipewire/control.conf"; then
+        record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "($problem; no graph without the plug-in to compare)"
+      elif pipewire_run control.conf pipewire-control.wav control.log \
+        && [ "$(stat -c %s "$work/out/pipewire-control.wav" 2>/dev/null || echo 0)" -ge 1024 ]; then
+        record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" \
+          "($problem, though the graph runs without the plug-in; $work/pipewire/run-$attempt.log)"
+      else
+        record SKIP "PipeWire $version" "filter-chain" \
+          "(PipeWire runs no graph here, not even without the plug-in: $problem; $work/pipewire/control.log)"
+      fi
       return
-    elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
+    fi
+    if detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/cli-expected.wav" "$work/out/pipewire.wav" \
       --find-lag --frames 192000 2>&1)"; then
       record PASS "PipeWire $version" "filter-chain, drive = 18, equals klev-render" \
         "(bit for bit, $(sed -n 's/.* at lag \([0-9]*\):.*/\1/p' <<<"$detail") samples later$([ "$attempt" = 1 ] || echo ", second try"))"

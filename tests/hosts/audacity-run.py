@@ -13,10 +13,12 @@ float WAV file (comparing them is the caller's):
 
 Audacity runs twice: the first run only scans for plug-ins (the scan starts a copy of Audacity that
 loads the pipe module too and takes the pipe's name from the first one), the second finds nothing
-new and serves the pipe. Each step has a time out; Audacity is killed at the end.
+new and serves the pipe. The scan has a generous time of its own (a first scan can take minutes on
+a busy machine), each later step a shorter one; a step out of time is a failure, never a reason to
+skip. Audacity is killed at the end.
 
-Exit status: 0 rendered; 3 Audacity cannot be run here (one line on stderr); anything else a
-failure, one line on stderr.
+Exit status: 0 rendered; 3 Audacity (or its script module) is not installed, or there is no X
+display (one line on stderr); anything else a failure, one line on stderr.
 """
 import argparse
 import base64
@@ -92,13 +94,13 @@ def stop(process):
 
 
 def wait_for(condition, seconds, process, what):
-    """Until condition(): Audacity gone first is a failure, the time out a skip (it did not get going)."""
+    """Until condition(): Audacity gone first, or the time out, is a failure."""
     deadline = time.monotonic() + seconds
     while not condition():
         if process.poll() is not None:
             raise Fail(f"Audacity exited (status {process.returncode}) before {what}")
         if time.monotonic() > deadline:
-            raise Skip(f"no {what} within {seconds:g} s")
+            raise Fail(f"no {what} within {seconds:g} s")
         time.sleep(0.1)
 
 
@@ -182,14 +184,16 @@ def main():
     parser.add_argument("--drive", type=float, required=True)
     parser.add_argument("--preset", required=True, help="a factory preset's label")
     parser.add_argument("--module", type=Path, help="mod-script-pipe.so (default: where Debian puts it)")
-    parser.add_argument("--timeout", type=float, default=30, help="seconds for each step")
+    parser.add_argument("--timeout", type=float, default=30, help="seconds for each step but the scan")
+    parser.add_argument("--scan-timeout", type=float, default=180, help="seconds for the first run's plug-in scan")
     args = parser.parse_args()
     # Whatever ends this run (a step's time out, SIGTERM from a caller's timeout), Audacity goes too.
+    limit = args.scan_timeout + args.timeout * 4
     def interrupted(signum, _):
-        raise Fail(f"not done within {args.timeout * 4:g} s" if signum == signal.SIGALRM else "interrupted")
+        raise Fail(f"not done within {limit:g} s" if signum == signal.SIGALRM else "interrupted")
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGALRM, interrupted)
-    signal.alarm(int(args.timeout * 4))
+    signal.alarm(int(limit))
     modules = [*Path("/usr/lib").glob("audacity/modules/mod-script-pipe.so"),
                *Path("/usr/lib").glob("*/audacity/modules/mod-script-pipe.so")]
     args.module = args.module or next(iter(modules), None)
@@ -202,7 +206,7 @@ def main():
     for proc in Path("/proc").glob("[0-9]*"):
         try:
             if proc.stat().st_uid == os.getuid() and os.readlink(proc / "exe").endswith("/audacity"):
-                raise Skip(f"Audacity {proc.name} runs for this user (the script pipe's name is per user)")
+                raise Fail(f"Audacity {proc.name} runs for this user: close it first (the script pipe's name is per user)")
         except OSError:
             pass
 
@@ -221,7 +225,7 @@ def main():
             # The scan: done once the first project's file is made (which follows it).
             seed_config(config, temp, args.module)
             process = start(env, log)
-            wait_for(lambda: any(temp.glob("*.aup3unsaved")), args.timeout, process,
+            wait_for(lambda: any(temp.glob("*.aup3unsaved")), args.scan_timeout, process,
                      "project after the plug-in scan")
             stop(process)
             entry = registry_entry(config)

@@ -14,8 +14,9 @@ with a scratch home in WORK.
           and is saved with the same values;
         - fixtures/muse-4.1-lv2/song.med, saved with an earlier release whose LV2 had no control
           ports (its values are in the plug-in's state alone), plays and saves them all.
-      Exit status 0 when every check passed, 1 when one failed, 3 when MusE or JACK cannot run
-      here (nothing checked; the reason on stdout).
+      Exit status 0 when every check passed, 1 when one failed (a server, or MusE, that does not
+      come up in its time among the failures), 3 when MusE, JACK's tools or xdotool are not
+      installed, or there is no display and no Xvfb (nothing checked; the reason on stdout).
 
   muse-run.py --make-fixture WORK BUNDLE INPUT.wav
       How fixtures/muse-4.1-lv2 was made, BUNDLE being the Klev Saturation.lv2 built from
@@ -79,7 +80,7 @@ CONFIG = """<?xml version="1.0"?>
 
 
 class CannotRun(Exception):
-    """MusE or JACK cannot run here: nothing about the plug-in."""
+    """What the checks need is not installed: nothing about the plug-in."""
 
 
 class Failed(Exception):
@@ -208,15 +209,15 @@ class Session:
                     break
             self.start(["Xvfb", f":{n}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], self.work / "xvfb.log")
             self.env["DISPLAY"] = f":{n}"
-            if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10):
-                raise CannotRun("Xvfb did not start")
+            if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 30):
+                raise Failed("Xvfb did not start in 30 s")
         for tool in ("jackd", "jack_capture", "jack_lsp", "xdotool"):
             if not shutil.which(tool):
                 raise CannotRun(f"{tool} is not installed")
         self.start(["jackd", "-n", self.env["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", str(RATE), "-p", "512"],
                    self.work / "jackd.log")
-        if not wait_for(lambda: self.run(["jack_lsp"]).returncode == 0, 10):
-            raise CannotRun("jackd (dummy backend) did not start")
+        if not wait_for(lambda: self.run(["jack_lsp"]).returncode == 0, 30):
+            raise Failed(f"jackd (dummy backend) did not start in 30 s ({self.work / 'jackd.log'})")
 
     def ports(self):
         return self.run(["jack_lsp", "-c"]).stdout
@@ -255,11 +256,12 @@ class Muse:
         # one from the song's folder once it has moved there.
         self.proc = session.start(["muse", "-j", "-J", str(song.resolve())], self.log)
         # Ready: its output ports (made once the song is read), the plug-in's binary mapped,
-        # the song's name in the window title.
+        # the song's name in the window title. A slow start on a busy machine gets its time; out of
+        # it, the check fails.
         binary = "libKlev Saturation.so"
         if not wait_for(lambda: self.proc.poll() is not None or (
-                "MusE:Out 1-1" in session.ports() and binary in self.maps() and self.window()), 30):
-            self.fail_start("no output ports, plug-in or window after 30 s")
+                "MusE:Out 1-1" in session.ports() and binary in self.maps() and self.window()), 90):
+            self.fail_start("no output ports, plug-in or window after 90 s")
         if self.proc.poll() is not None:
             self.fail_start(f"MusE stopped (status {self.proc.returncode})")
         time.sleep(1)
@@ -267,9 +269,8 @@ class Muse:
     def fail_start(self, what):
         log = self.log.read_text(errors="replace")
         self.close()
-        if "Using Jack" not in log:
-            raise CannotRun(f"MusE did not start on JACK here ({self.log})")
-        raise Failed(f"{self.song.name}: {what} ({self.log})")
+        on_jack = "" if "Using Jack" in log else ", and it never said it was using JACK"
+        raise Failed(f"{self.song.name}: {what}{on_jack} ({self.log})")
 
     def maps(self):
         try:
