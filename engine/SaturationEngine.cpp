@@ -209,7 +209,7 @@ void SaturationEngine::setupFilters (const BlockSettings& settings) noexcept
 }
 
 BlockLevels SaturationEngine::process (juce::AudioBuffer<float>& buffer,
-                                       const BlockSettings& requested) noexcept
+                                       const BlockSettings& requested) noexcept KLEV_NONBLOCKING
 {
     const auto settings = requested.withFiniteValues();
     jassert (oversampler != nullptr && buffer.getNumChannels() >= numChannels);

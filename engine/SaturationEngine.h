@@ -13,6 +13,7 @@
 #include "engine/AutoGain.h"
 #include "engine/Character.h"
 #include "engine/Flutter.h"
+#include "engine/Nonblocking.h"
 #include "engine/FuzzAntialiaser.h"
 #include "engine/Oversampling.h"
 #include "engine/PolyphaseOversampler.h"
@@ -91,7 +92,7 @@ public:
         pieces of the announced size, so it sounds the same and never allocates. NaN or infinite
         input samples count as silence, a setting that is not a number as its default; the output
         is always finite. */
-    BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
+    BlockLevels process (juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept KLEV_NONBLOCKING;
 
     /** Starts the smoothed values at these settings, as prepare does: for settings that arrive
         after prepare but before any audio, which must not glide in from the values prepared with. */

@@ -69,19 +69,26 @@ void SaturationProcessor::announceValuesToLv2Host()
 
 void SaturationProcessor::releaseResources() {}
 
-void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) KLEV_NONBLOCKING
 {
     process (buffer, false);
 }
 
-void SaturationProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void SaturationProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) KLEV_NONBLOCKING
 {
     process (buffer, true);
 }
 
-void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept
+void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept KLEV_NONBLOCKING
 {
     juce::ScopedNoDenormals noDenormals;
+#if KLEV_PLANTED_ALLOCATION
+    // Only in scripts/sanitize.sh realtime's own check that the sanitizer reports an allocation
+    // here; kept in a volatile, so that the compiler cannot leave the allocation out.
+    static float* volatile planted;
+    planted = new float[16];
+    delete[] planted;
+#endif
 
     if (getTotalNumInputChannels() == 1 && buffer.getNumSamples() > 0 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());

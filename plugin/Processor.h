@@ -32,14 +32,14 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KLEV_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
 
     /** The host's own bypass (a VST3 host's bypass button, an LV2 host's enabled port) does what
         the "bypass" parameter does: the dry signal delayed by the reported latency, switched at
         the block's start, with the engine running on, so the track stays in time and switching
         back starts settled. The processor still names no bypass parameter of its own. */
-    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KLEV_NONBLOCKING override;
     using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
@@ -124,7 +124,7 @@ public:
     PublishedLevels published;
 
 private:
-    void process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept KLEV_NONBLOCKING;
 
     /** An LV2 host learns the parameters' values only from the plug-in's own messages: JUCE's LV2
         client sends one for each parameter whose listeners heard of a change, at its next run.

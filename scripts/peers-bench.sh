@@ -13,6 +13,11 @@
 #   PASSES (3), SECONDS_OF_AUDIO (30), CPU (the core to pin to, 1), SCRATCH (a folder to build in),
 #   BLOCK (samples per run() call, 512).
 # Small blocks, as producers record with: BLOCK=64 scripts/peers-bench.sh; BLOCK=128 scripts/peers-bench.sh
+# Worst case, per block rather than on average: WORST_CASE=1 scripts/peers-bench.sh prints the median,
+# 99.9th percentile and maximum run() time per block at 64 and 512 samples, for "Tape" (36 dB,
+# flutter 100 %) and the peer, with fixed settings and with every control moved every block (the
+# continuous ones along triangles, the switches flipping each block); each figure the median of
+# PASSES runs.
 # Installs the harness's packages (its install-deps.sh, as root) when they are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,10 +60,45 @@ if ((missing)); then
     sh "$peers_dir/install-deps.sh" >&2
 fi
 
+median_of() { printf '%s\n' "$@" | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 # The shared folder is read-only: build in a copy.
 cp -r "$peers_dir/." "$scratch/"
 chmod -R u+w "$scratch"
 make -s -C "$scratch" lv2bench >&2
+
+if [[ "${WORST_CASE:-0}" == 1 ]]; then
+    worst=(
+        "Klev Tape, fixed|$ours|type=0 drive=36 flutter=100|"
+        "Klev Tape, every parameter automated|$ours|type=0 drive=36 flutter=100|drive:0:36 tone:-100:100 flutter:0:100 mix:0:100 out:-24:12 type:0:3:jump autogain:0:1:jump bypass:0:1:jump"
+        "peer Saturator, fixed|$peer|drive=10|"
+        "peer Saturator, every control automated|$peer|drive=10|drive:0.1:10 level_in:0.5:4 level_out:0.5:2 mix:0:1 blend:-10:10 lp_pre_freq:2000:20000 hp_pre_freq:10:500 lp_post_freq:2000:20000 hp_post_freq:10:500 p_freq:80:8000 p_level:0.0625:16 p_q:0.1:10 pre:0:1:jump post:0:1:jump bypass:0:1:jump"
+    )
+    echo
+    echo "$(date +%F), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), core $cpu;" \
+        "lv2bench, 48 kHz stereo, ${seconds} s of pink noise at -14 dBFS, microseconds of run() per block, median of $passes runs"
+    echo
+    echo "| plug-in | block | median | 99.9 % | max |"
+    echo "|---|---:|---:|---:|---:|"
+    for worst_block in 64 512; do
+        for entry in "${worst[@]}"; do
+            IFS='|' read -r label uri settings moves <<<"$entry"
+            automation=()
+            for move in $moves; do automation+=(--automate "$move"); done
+            p50s="" p999s="" maxes=""
+            for ((pass = 1; pass <= passes; ++pass)); do
+                # shellcheck disable=SC2086 # the settings are separate key=value words
+                line="$(taskset -c "$cpu" "$scratch/lv2bench" --bundle "$bundle" -s "$seconds" -n 1 -b "$worst_block" \
+                    -i pink:-14 ${automation[@]+"${automation[@]}"} "$uri" $settings | grep '^block cpu')"
+                p50s+=" $(sed -n 's/.* p50 \([0-9.]*\).*/\1/p' <<<"$line")"
+                p999s+=" $(sed -n 's/.* p99.9 \([0-9.]*\).*/\1/p' <<<"$line")"
+                maxes+=" $(sed -n 's/.* max \([0-9.]*\).*/\1/p' <<<"$line")"
+            done
+            printf '| %s | %d | %s | %s | %s |\n' "$label" "$worst_block" "$(median_of $p50s)" "$(median_of $p999s)" "$(median_of $maxes)"
+        done
+    done
+    exit 0
+fi
 
 # label | URI | settings (parameter IDs of ours: see plugin/Parameters.cpp)
 entries=(
