@@ -106,3 +106,30 @@ TEST (BlockSize, everyCharacterAndQualitySoundsTheSameBitForBitAtAnyBlockSize)
                 }
             }
 }
+
+TEST (BlockSize, tapeWithFlutterSoundsTheSameBitForBitAtAnyBlockSize)
+{
+    // The flutter's sines start exact at every block and then turn by rotation; the drift between
+    // the two (around 1e-13) stays below what the single precision delay can hold, so the wobble,
+    // too, does not depend on the blocking. The drift's generator is seeded alike.
+    const auto input = pinkNoise (96000, 0.6f, 11);
+    const auto render = [&input] (const std::vector<int>& sizes)
+    {
+        SaturationProcessor p;
+        set (p, ParamID::drive, 18.0f);
+        set (p, ParamID::flutter, 100.0f);
+        p.getEngine().getFlutter().random.setSeed (17);
+        p.prepareToPlay (48000.0, 4096);
+        return processInBlocks (p, input, sizes);
+    };
+    const auto reference = render ({512});
+    for (const auto& sizes :
+         std::vector<std::vector<int>>{{1}, {2}, {7}, {4096}, randomBlockSizes (input.size(), 5)})
+    {
+        const auto output = render (sizes);
+        const auto what =
+            "blocks of " + std::to_string (sizes.front()) + (sizes.size() > 1 ? " and more" : "");
+        EXPECT_EQ (firstDifference (output.left, reference.left), -1) << what;
+        EXPECT_EQ (firstDifference (output.right, reference.right), -1) << what;
+    }
+}

@@ -544,5 +544,60 @@ TEST (ClapHost, aHostThatHonoursSleepRecordsTheWholeTailAndWakesWithTheFirstSoun
     const auto expected = process (direct, input, block);
     expectBitIdentical (recorded, expected, "a host that lets the plug-in sleep");
     EXPECT_GE (firstSleep, sound.size() + tail) << "no sleep before the tail has sounded";
-    EXPECT_GE (skipped, 2 * (silence.size() - tail) / block - 2) << "every silent block past the tail skipped";
+    EXPECT_GE (skipped, 2 * (silence.size() - tail) / block - 2)
+        << "every silent block past the tail skipped";
+}
+
+TEST (ClapHost, soundsTheSameBitForBitAtEveryBlockSize)
+{
+    // Fixed settings from the first sample, each character at 4x and 16x: the CLAP one to seven
+    // samples at a time and in random blocks, against the processor driven 512 at a time.
+    const auto input = noise (4000, 0.3f, 8);
+    juce::Random random (3);
+    std::vector<int> randomSizes;
+    for (int total = 0; total < input.size(); total += randomSizes.back())
+        randomSizes.push_back (1 + random.nextInt (4096));
+    const std::pair<const char*, std::vector<int>> blockings[] = {{"1", {1}},
+                                                                  {"2", {2}},
+                                                                  {"3", {3}},
+                                                                  {"7", {7}},
+                                                                  {"random", randomSizes}};
+    for (const auto type : {0.0, 1.0, 2.0, 3.0})
+        for (const auto quality : {Oversampling::x4, Oversampling::x16})
+        {
+            const std::vector<TimedChange> settings{{0, "type", type},
+                                                    {0, "drive", 18.0},
+                                                    {0, "autogain", 0.0}};
+            SaturationProcessor direct;
+            for (const auto& c : settings)
+                set (direct, c.id, (float) c.value);
+            direct.setOversampling (quality);
+            juce::MemoryBlock block;
+            direct.getStateInformation (block); // the settings and the quality, for the CLAP
+            const std::vector<uint8_t> state (static_cast<const uint8_t*> (block.getData()),
+                                              static_cast<const uint8_t*> (block.getData())
+                                                  + block.getSize());
+            direct.prepareToPlay (48000.0, 512);
+            const auto expected = process (direct, input, 512);
+            for (const auto& [name, sizes] : blockings)
+            {
+                Instance instance (bundle(), pluginId);
+                ASSERT_TRUE (instance.isCreated());
+                ASSERT_TRUE (instance.loadState (state));
+                ASSERT_TRUE (instance.activate (48000.0, 4096));
+                auto output = input;
+                forEachBlock (input.size(),
+                              sizes,
+                              [&] (int start, int n) {
+                                  instance.process (output.left.data() + start,
+                                                    output.right.data() + start,
+                                                    (uint32_t) n,
+                                                    {});
+                              });
+                expectBitIdentical (output,
+                                    expected,
+                                    "type " + std::to_string ((int) type) + " at "
+                                        + std::to_string (factorOf (quality)) + "x, blocks of " + name);
+            }
+        }
 }

@@ -1,5 +1,6 @@
 // Loads the built plug-in binaries through JUCE's own hosting code, as a host would, and checks
 // what a host sees: name, parameters, latency, state round trip and the delayed pass-through.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -187,6 +188,54 @@ TEST_P (HostTest, bypassedOutputIsTheInputDelayedByTheReportedLatency)
         ASSERT_NEAR (output[i], expected, 1.0e-7f) << format.name << " sample " << i;
     }
     instance->releaseResources();
+}
+
+TEST_P (HostTest, soundsTheSameBitForBitAtEveryBlockSize)
+{
+    // The default sound ("Tape" at 9 dB, auto gain on) through the wrapper, one, two, three, seven
+    // samples at a time and in random blocks, against 512 at a time; each from a fresh instance.
+    const auto& format = formats()[GetParam()];
+    juce::Random random (5);
+    std::vector<float> input (24000);
+    for (auto& x : input)
+        x = 0.6f * (random.nextFloat() - 0.5f);
+    std::vector<int> randomSizes;
+    for (size_t total = 0; total < input.size(); total += (size_t) randomSizes.back())
+        randomSizes.push_back (1 + random.nextInt (4096));
+
+    const auto render = [&] (const std::vector<int>& sizes)
+    {
+        const auto largest = *std::max_element (sizes.begin(), sizes.end());
+        auto instance = load (format, 48000.0, std::max (512, largest));
+        std::vector<float> output;
+        if (instance == nullptr)
+            return output;
+        instance->prepareToPlay (48000.0, std::max (512, largest));
+        juce::MidiBuffer midi;
+        size_t next = 0;
+        for (size_t start = 0; start < input.size();)
+        {
+            const auto n = std::min ((size_t) sizes[next++ % sizes.size()], input.size() - start);
+            juce::AudioBuffer<float> buffer (std::max (2, instance->getTotalNumOutputChannels()), (int) n);
+            buffer.clear();
+            buffer.copyFrom (0, 0, input.data() + start, (int) n);
+            buffer.copyFrom (1, 0, input.data() + start, (int) n);
+            instance->processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+            start += n;
+        }
+        instance->releaseResources();
+        return output;
+    };
+    const auto reference = render ({512});
+    ASSERT_EQ (reference.size(), input.size());
+    const std::pair<const char*, std::vector<int>> blockings[] = {{"1", {1}},
+                                                                  {"2", {2}},
+                                                                  {"3", {3}},
+                                                                  {"7", {7}},
+                                                                  {"random", randomSizes}};
+    for (const auto& [name, sizes] : blockings)
+        EXPECT_EQ (render (sizes), reference) << format.name << ", blocks of " << name;
 }
 
 TEST_P (HostTest, aNonFiniteParameterValueLeavesSoundOnceTheHostSendsNumbersAgain)
