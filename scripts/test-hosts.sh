@@ -749,11 +749,29 @@ run_lv2apply() {
     return
   fi
   command_line_signal
-  # lv2apply runs one sample at a time, which rounds a few values differently in the last bits
-  # of the float: within -150 dBFS.
-  command_line_render "lv2apply $(dpkg-query -W -f '${Version}' lilv-utils 2>/dev/null | cut -d- -f1)" \
-    "-c drive 18, equals klev-render" "within -150 dBFS" 3e-8 "$work/out/lv2apply.wav" \
+  # lv2apply runs one sample at a time: the sound must still be klev-render's bit for bit.
+  local version
+  version="$(dpkg-query -W -f '${Version}' lilv-utils 2>/dev/null | cut -d- -f1)"
+  command_line_render "lv2apply $version" \
+    "-c drive 18, equals klev-render" "bit for bit" 0 "$work/out/lv2apply.wav" \
     lv2apply -i "$work/out/cli-in.wav" -o "$work/out/lv2apply.wav" -c drive 18 "$lv2_uri"
+  # And sox's pink noise (repeatable with -R), where "Tape" once drifted from the 512-sample render.
+  if ! have sox; then
+    record SKIP "lv2apply $version" "pink noise, Tape at drive 18" "(not installed: apt-get install sox)"
+    return
+  fi
+  sox -R -n -r 48000 -c 2 -b 32 -e floating-point "$work/out/pink-in.wav" synth 2 pinknoise vol 0.3
+  "$renderer" "$work/out/pink-in.wav" --drive 18 --autogain Off --bits 32f -o "$work/out/pink-expected.wav" >/dev/null
+  local detail
+  if ! timeout 120 lv2apply -i "$work/out/pink-in.wav" -o "$work/out/lv2apply-pink.wav" -c drive 18 -c autogain 0 \
+    "$lv2_uri" >"$work/out/lv2apply-pink.log" 2>&1; then
+    record FAIL "lv2apply $version" "pink noise, Tape at drive 18, equals klev-render" "($(tail -1 "$work/out/lv2apply-pink.log"))"
+  elif detail="$(python3 "$hosts_dir/wavtool.py" compare "$work/out/pink-expected.wav" "$work/out/lv2apply-pink.wav" \
+    --lag "$latency_48k")"; then
+    record PASS "lv2apply $version" "pink noise, Tape at drive 18, equals klev-render" "(bit for bit, $latency_48k samples later)"
+  else
+    record FAIL "lv2apply $version" "pink noise, Tape at drive 18, equals klev-render" "($detail)"
+  fi
 }
 
 run_gstreamer() {
@@ -848,7 +866,7 @@ source "$hosts_dir/gui.sh"
 
 started=$(date +%s)
 for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire \
-  gui_jalv gui_qtractor; do
+  gui_jalv gui_qtractor gui_ardour; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done
