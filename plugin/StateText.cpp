@@ -56,8 +56,8 @@ bool isSafeToParse (const char* utf8, size_t sizeInBytes) noexcept
         return false;
     // Looks no further than one byte past the limit, however large a block the host hands over.
     const auto window = sizeInBytes < maximumBytes + 1 ? sizeInBytes : maximumBytes + 1;
-    const auto* end = static_cast<const char*> (std::memchr (utf8, 0, window));
-    const auto size = end != nullptr ? static_cast<size_t> (end - utf8) : window;
+    const auto* terminator = static_cast<const char*> (std::memchr (utf8, 0, window));
+    const auto size = terminator != nullptr ? static_cast<size_t> (terminator - utf8) : window;
     if (size > maximumBytes)
         return false;
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sanitizer builds, on demand (not part of CI; a cold build takes about half an hour on 2 cores):
+# Sanitizer builds (on demand, but for realtime, which the test command runs; a cold address or thread
+# build takes about half an hour on 2 cores):
 #   scripts/sanitize.sh            AddressSanitizer + UndefinedBehaviorSanitizer, every test, in build-asan/
 #   scripts/sanitize.sh thread     ThreadSanitizer, the plug-in editor's tests (audio thread against editors)
 #                                  and the CLAP host tests (the host's main and audio threads), in

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: set up, build everything, run every test, check the documents' links, paths
+# The test command: set up, build everything, run every test, the same tests of the audio path under
+# RealtimeSanitizer (scripts/sanitize.sh realtime), check the documents' links, paths
 # and commands (scripts/check-docs.sh), build and check the Debian package
 # and the release archive (scripts/check-package.sh), then the plug-in validators (pluginval and
 # clap-info, when their source or binary can be found; see scripts/pluginval.sh and
@@ -9,8 +10,14 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/build.sh"
+# Warnings in our own sources fail the build here (not JUCE's, the wrappers' or the validators').
+bash "$root/scripts/build.sh" -DKLEV_WERROR=ON
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+# RealtimeSanitizer over the audio path (clang 22 from Debian's archive, in build-rtsan/); about two
+# minutes cold on a 15-core machine. KLEV_RTSAN=0 leaves it out.
+if [ "${KLEV_RTSAN:-1}" != 0 ]; then
+  bash "$root/scripts/sanitize.sh" realtime
+fi
 bash "$root/scripts/check-docs.sh"
 bash "$root/scripts/check-package.sh"
 bash "$root/scripts/pluginval.sh"

@@ -140,8 +140,10 @@ TEST (Oversampling, higherQualitiesFoldLessAndKeepTheHarmonicsBelowHalfTheRate)
             for (size_t h = 0; h < harmonics[quality].size(); ++h)
             {
                 if (harmonics[Oversampling::x4][h] > -80.0)
+                {
                     EXPECT_NEAR (harmonics[quality][h], harmonics[Oversampling::x4][h], 0.1)
                         << nameOf (quality) << " harmonic " << h + 2;
+                }
             }
     }
 }

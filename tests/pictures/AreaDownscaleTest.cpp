@@ -20,7 +20,7 @@ constexpr float tolerance = 2.5f / 255.0f;
 
 TEST (AreaDownscale, wholeFactorsGiveTheAlphaWeightedMeanOfEachBlock)
 {
-    for (const auto [sourceSize, size] : {std::pair{12, 4}, {12, 6}, {9, 3}, {8, 1}, {7, 7}})
+    for (const auto& [sourceSize, size] : {std::pair{12, 4}, {12, 6}, {9, 3}, {8, 1}, {7, 7}})
     {
         const auto source = noise (sourceSize, sourceSize * 100 + size);
         const auto result = areaDownscale (source, size);
@@ -51,7 +51,7 @@ TEST (AreaDownscale, wholeFactorsGiveTheAlphaWeightedMeanOfEachBlock)
 
 TEST (AreaDownscale, fractionalFactorsKeepTheCoverageAndAFlatColourStaysFlat)
 {
-    for (const auto [sourceSize, size] : {std::pair{360, 22}, {360, 48}, {10, 4}, {10, 3}})
+    for (const auto& [sourceSize, size] : {std::pair{360, 22}, {360, 48}, {10, 4}, {10, 3}})
     {
         const auto source = noise (sourceSize, sourceSize + size);
         double sourceAlpha = 0, resultAlpha = 0;

@@ -188,10 +188,10 @@ bool Instance::activate (double sampleRate, uint32_t maxBlockSize)
     active = plugin->activate (plugin, sampleRate, 1, maxBlockSize);
     activating = false;
     runMainThreadCallback();
-    for (int restarts = 0; restartPending; ++restarts)
+    for (int inARow = 0; restartPending; ++inARow)
     {
         restartPending = false;
-        if (restarts == 4)
+        if (inARow == 4)
         {
             runawayRestarts = true;
             break;

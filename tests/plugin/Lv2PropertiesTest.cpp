@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
+// The SDK's iteration macros (its header's functions, and this file's loops over a sequence)
+// put parentheses round a declared name.
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>

@@ -31,7 +31,11 @@ bool Table::writeInto (const juce::File& folder) const
     {
         std::string line;
         for (size_t i = 0; i < fields.size(); ++i)
-            line += (i > 0 ? "," : "") + quoted (fields[i]);
+        {
+            if (i > 0)
+                line += ',';
+            line += quoted (fields[i]);
+        }
         return line + "\n";
     };
     std::string text = "# " + caption + "\n" + join (columns);
