@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "plugin/Processor.h"
-#include "plugin/StateBlock.h"
-#include "plugin/StateText.h"
+#include "state/StateBlock.h"
+#include "state/StateText.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "plugin/Parameters.h"
+#include "state/Parameters.h"
 
 class SaturationProcessor;
 

@@ -1,7 +1,7 @@
 #include "plugin/Processor.h"
 
 #include "editor/SatEditor.h"
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ SaturationProcessor::SaturationProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , parameters (*this, nullptr, StateBlock::rootTag, layout())
+    , parameters (*this, nullptr, StateBlock::rootTag, parameterLayout())
     , raw{rawValue (parameters, ParamID::bypass),
           rawValue (parameters, ParamID::type),
           rawValue (parameters, ParamID::drive),
@@ -74,12 +74,14 @@ void SaturationProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     process (buffer, false);
 }
 
-void SaturationProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) KLEV_NONBLOCKING
+void SaturationProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
+                                                juce::MidiBuffer&) KLEV_NONBLOCKING
 {
     process (buffer, true);
 }
 
-void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept KLEV_NONBLOCKING
+void SaturationProcessor::process (juce::AudioBuffer<float>& buffer,
+                                   bool bypassedByHost) noexcept KLEV_NONBLOCKING
 {
     juce::ScopedNoDenormals noDenormals;
 #if KLEV_PLANTED_ALLOCATION

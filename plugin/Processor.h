@@ -11,7 +11,7 @@
 #include "engine/PublishedLevels.h"
 #include "engine/SaturationEngine.h"
 #include "klev/PresetSession.h"
-#include "plugin/Parameters.h"
+#include "state/Parameters.h"
 
 /** The plug-in: "Klev Saturation", mono or stereo in, stereo out, eight automatable parameters.
     The host's audio thread runs processBlock; everything else runs on the message thread. The only
@@ -26,8 +26,6 @@ public:
     SaturationProcessor();
     ~SaturationProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-
     const juce::String getName() const override;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
@@ -39,7 +37,8 @@ public:
         the "bypass" parameter does: the dry signal delayed by the reported latency, switched at
         the block's start, with the engine running on, so the track stays in time and switching
         back starts settled. The processor still names no bypass parameter of its own. */
-    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KLEV_NONBLOCKING override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer,
+                               juce::MidiBuffer& midi) KLEV_NONBLOCKING override;
     using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;

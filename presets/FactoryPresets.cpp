@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/Processor.h"
+#include "state/ScratchParameters.h"
 
 namespace FactoryPresets
 {
@@ -141,11 +141,11 @@ juce::Result parse (const juce::String& json, std::vector<Preset>& presets)
         return juce::Result::fail ("the preset data has no \"presets\" list");
 
     // The parameters' ranges and choices, from the plug-in itself.
-    SaturationProcessor processor;
+    ScratchParameters scratch;
     for (int i = 0; i < entries->size(); ++i)
     {
         Preset preset;
-        const auto read = readPreset (entries->getReference (i), processor.parameters, preset);
+        const auto read = readPreset (entries->getReference (i), scratch.parameters, preset);
         const auto where = "preset " + juce::String (i + 1)
                            + (preset.name.isNotEmpty() ? " (\"" + preset.name + "\")" : juce::String());
         if (read.failed())

@@ -6,7 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "plugin/Parameters.h"
+#include "state/Parameters.h"
 
 /** The factory presets: starting points for common sources, kept in one data file from which the
     LV2 and VST3 preset files and the renderer's --preset are all made. */

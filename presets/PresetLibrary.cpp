@@ -1,8 +1,9 @@
 #include "presets/PresetLibrary.h"
 
-#include "plugin/Processor.h"
-#include "plugin/StateBlock.h"
+#include "klev/PresetSession.h"
 #include "presets/UserPresets.h"
+#include "state/ScratchParameters.h"
+#include "state/StateBlock.h"
 
 std::vector<klev::PresetInfo> PresetLibrary::list (juce::StringArray& problems)
 {
@@ -16,14 +17,14 @@ std::vector<klev::PresetInfo> PresetLibrary::list (juce::StringArray& problems)
 
 klev::ParameterValues PresetLibrary::valuesOf (const FactoryPresets::Preset& preset)
 {
-    SaturationProcessor scratch;
+    ScratchParameters scratch;
     FactoryPresets::apply (preset, scratch.parameters);
     return klev::captureValues (scratch);
 }
 
 std::optional<klev::ParameterValues> PresetLibrary::valuesOf (const juce::MemoryBlock& state)
 {
-    SaturationProcessor scratch;
+    ScratchParameters scratch;
     if (! StateBlock::read (scratch.parameters, state.getData(), (int) state.getSize()))
         return std::nullopt;
     return klev::captureValues (scratch);
@@ -31,10 +32,11 @@ std::optional<klev::ParameterValues> PresetLibrary::valuesOf (const juce::Memory
 
 juce::MemoryBlock PresetLibrary::stateFor (const juce::String& name, const klev::ParameterValues& values)
 {
-    SaturationProcessor scratch;
-    scratch.presetSession.loadPreset (name, values);
+    ScratchParameters scratch;
+    klev::PresetSession session{scratch};
+    session.loadPreset (name, values);
     juce::MemoryBlock state;
-    scratch.getStateInformation (state);
+    StateBlock::write (scratch.parameters, state, session.toTree()); // as the plug-in saves itself
     return state;
 }
 

@@ -1,8 +1,8 @@
 #include "presets/UserPresets.h"
 
-#include "plugin/StateBlock.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Vst3PresetFile.h"
+#include "state/StateBlock.h"
 
 namespace UserPresets
 {

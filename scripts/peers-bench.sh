@@ -100,7 +100,7 @@ if [[ "${WORST_CASE:-0}" == 1 ]]; then
     exit 0
 fi
 
-# label | URI | settings (parameter IDs of ours: see plugin/Parameters.cpp)
+# label | URI | settings (parameter IDs of ours: see state/Parameters.cpp)
 entries=(
     "Klev Tape, 36 dB, flutter 100 %|$ours|type=0 drive=36 flutter=100"
     "Klev Tube, 36 dB|$ours|type=1 drive=36"

@@ -8,7 +8,7 @@
 
 #include "klev/ScaledEditor.h"
 #include "plugin/Processor.h"
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 
 namespace fuzz_checks
 {

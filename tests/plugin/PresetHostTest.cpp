@@ -13,7 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/Processor.h"
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 #include "presets/FactoryPresets.h"
 #include "tests/plugin/Lv2BuiltBundle.h"
 #include "tests/plugin/Lv2HostFeatures.h"

@@ -1,7 +1,7 @@
 // The preset data's checks, the built-in library, and the renderer's --preset and --list-presets.
 #include <gtest/gtest.h>
 
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 #include "presets/FactoryPresets.h"
 #include "tests/RenderTestSupport.h"
 #include "tests/TestHelpers.h"

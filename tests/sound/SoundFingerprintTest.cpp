@@ -5,7 +5,7 @@
 // is re-blessed with scripts/bless-sound.sh and a line in CHANGELOG.md.
 #include <gtest/gtest.h>
 
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 #include "presets/FactoryPresets.h"
 #include "tests/sound/SoundMeasures.h"
 

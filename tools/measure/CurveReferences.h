@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plugin/Parameters.h"
+#include "state/Parameters.h"
 
 /** The four curves in double precision, written out independently of the engine's code: the
     tests hold the engine to them, and the measurement program runs them at 64x as the alias-free

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "plugin/Processor.h"
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLibrary.h"
 #include "presets/UserPresets.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plugin/Parameters.h"
+#include "state/Parameters.h"
 #include "presets/UserPresets.h"
 
 namespace

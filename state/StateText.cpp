@@ -1,4 +1,4 @@
-#include "plugin/StateText.h"
+#include "state/StateText.h"
 
 #include <cstring>
 #include <initializer_list>

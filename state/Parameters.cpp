@@ -1,7 +1,6 @@
-#include "plugin/Parameters.h"
-#include "plugin/Processor.h"
+#include "state/Parameters.h"
 
-juce::AudioProcessorValueTreeState::ParameterLayout SaturationProcessor::layout()
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
 {
     constexpr int versionHint = 1;
 

@@ -1,7 +1,7 @@
-#include "plugin/StateBlock.h"
+#include "state/StateBlock.h"
 
 #include "klev/Utf8.h"
-#include "plugin/StateText.h"
+#include "state/StateText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -39,3 +39,7 @@ inline Character toCharacter (float raw) noexcept
     return (index >= 1 && index <= 3) ? static_cast<Character> (index) : Character::tape;
 }
 } // namespace RawValue
+
+/** The eight parameters as hosts see them: IDs, names, ranges, steps, defaults and units. Saved
+    projects and host automation rely on every detail. */
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout();

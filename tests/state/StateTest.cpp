@@ -1,4 +1,4 @@
-#include "plugin/StateText.h"
+#include "state/StateText.h"
 #include "tests/TestHelpers.h"
 
 using namespace testing_support;
