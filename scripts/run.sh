@@ -25,7 +25,8 @@ for format in VST3 LV2 CLAP AU Standalone; do
     formats+=("$format") targets+=("KlevSaturation_$format")
   fi
 done
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}" klev-render
+# With the menu entry and icons, so that scripts/install.sh finds everything it installs built.
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}" klev-render klev_desktop_files
 
 artefacts="$build_dir/KlevSaturation_artefacts/Release"
 renderer="$build_dir/tools/klev-render"
