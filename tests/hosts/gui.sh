@@ -13,6 +13,7 @@ gui_shm_opcode=""
 # The editor's own window inside a host's: JUCE's, the only one typed as an override window.
 gui_editor_of() { # host window id
   local w
+  [ -n "$1" ] || return 0
   for w in $(xwininfo -tree -id "$1" 2>/dev/null | grep -oE '^ +0x[0-9a-f]+'); do
     if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q KDE_NET_WM_WINDOW_TYPE_OVERRIDE; then
       echo "$w"
@@ -23,6 +24,7 @@ gui_editor_of() { # host window id
 
 # "X Y WIDTH HEIGHT" of a window on the screen.
 gui_geometry() {
+  [ -n "$1" ] || return 1 # xwininfo without a window waits for a click on one
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }'
 }
@@ -55,16 +57,28 @@ gui_colours() {
   convert "$gui_dir/colours.png" -format '%k' info: 2>/dev/null || echo 0
 }
 
-# The X drawing requests a process sends per second while nothing moves.
-gui_draws() { # pid, seconds
-  python3 "$hosts_dir/xdraws.py" "$1" "$2" "$gui_shm_opcode" | cut -d' ' -f1
+# The X drawing requests a process sends per second while nothing moves; given a window, only
+# those of its X client (the editor's own connection, leaving out what the host draws itself).
+gui_draws() { # pid, seconds [, window]
+  python3 "$hosts_dir/xdraws.py" "$1" "$2" "$gui_shm_opcode" ${3:+"$3"} | cut -d' ' -f1
 }
 
-# Whether the keyboard is outside the editor's window (with the host, where its keys belong).
+# Whether the keyboard is outside the editor's window (with the host, where its keys belong): the
+# window X gives the keys to, not the toplevel xdotool would name for it.
 gui_focus_with_host() { # editor window
   local focused
-  focused="$(xdotool getwindowfocus 2>/dev/null)" || return 1
-  [ "$focused" -gt 1 ] && [ "$focused" -ne "$(($1))" ]
+  focused="$(xdotool getwindowfocus -f 2>/dev/null)" || return 1
+  [ "$focused" -gt 1 ] || return 1
+  ! xwininfo -tree -id "$1" 2>/dev/null | grep -qiE "^xwininfo: Window id: $(printf '0x%x' "$focused") |^ +$(printf '0x%x' "$focused") "
+}
+
+# A drag of the drive knob, 30 px up, the pointer left on the knob.
+gui_move_knob() { # editor window
+  local x y _w _h
+  read -r x y _w _h <<<"$(gui_geometry "$1")"
+  xdotool mousemove --sync $((x + gui_drive_knob[0])) $((y + gui_drive_knob[1])) mousedown 1 \
+    mousemove --sync $((x + gui_drive_knob[0])) $((y + gui_drive_knob[1] - 30)) mouseup 1
+  sleep 0.5
 }
 
 gui_start() { # the window manager, once
@@ -117,13 +131,9 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
 
   # The keyboard: a knob moved with the mouse leaves it with the host.
   xdotool windowactivate --sync "$window" 2>/dev/null
-  local x y _w _h
-  read -r x y _w _h <<<"$(gui_geometry "$editor")"
-  xdotool mousemove --sync $((x + gui_drive_knob[0])) $((y + gui_drive_knob[1])) mousedown 1 \
-    mousemove --sync $((x + gui_drive_knob[0])) $((y + gui_drive_knob[1] - 30)) mouseup 1
-  sleep 0.5
+  gui_move_knob "$editor"
   if gui_focus_with_host "$editor"; then
-    record PASS "$host" "keyboard stays with the host after a knob moved" "(focus on $(printf '0x%x' "$(xdotool getwindowfocus)"))"
+    record PASS "$host" "keyboard stays with the host after a knob moved" "(focus on $(printf '0x%x' "$(xdotool getwindowfocus -f)"))"
   else
     gui_shot "$host-focus"
     record FAIL "$host" "keyboard stays with the host after a knob moved" "(the editor took it; $gui_dir/$host-focus.png)"
@@ -176,10 +186,10 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
   xdotool mousemove 5 5
   sleep 2.5 # the meters fall to their floor
   local shown hidden
-  shown="$(gui_draws "$pid" 5)"
+  shown="$(gui_draws "$pid" 5 "$editor")"
   xdotool windowminimize --sync "$window" 2>/dev/null || xdotool windowminimize "$window"
   sleep 1
-  hidden="$(gui_draws "$pid" 5)"
+  hidden="$(gui_draws "$pid" 5 "$editor")"
   xdotool windowactivate --sync "$window" 2>/dev/null
   sleep 1
   if [ "$shown" = 0.0 ] && [ "$hidden" = 0.0 ]; then
@@ -381,5 +391,196 @@ PY
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+  unset DISPLAY
+}
+
+# --- Ardour: the LV2 and the VST3 editor in Ardour's plug-in windows, opened from the mixer ---
+# Where the LV2 track's plug-in sits in the mixer (the VST3 track's strip is 110 px to the right),
+# and the two clocks in the main window's toolbar, in the main window's pixels.
+gui_ardour_processor=(339 207)
+gui_ardour_clocks=310x22+500+33
+
+# Ardour's settings, in a folder of their own: no first-run wizard, the Dummy backend started at
+# once (no Audio/MIDI Setup dialog), no question about locked memory.
+gui_ardour_config() { # folder
+  mkdir -p "$1/ardour$ardour_major"
+  touch "$1/ardour$ardour_major/.a$ardour_major"
+  cat >"$1/ardour$ardour_major/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1"><MIDIDevices/></State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+XML
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<instant>\n  <no-memory-warning/>\n</instant>\n' \
+    >"$1/ardour$ardour_major/instant.xml"
+}
+
+# Titled "*session - Ardour" while it has unsaved changes.
+gui_ardour_main() { gui_wait_window "session - Ardour$" "${1:-5}"; }
+
+gui_ardour_open() { # prints the plug-in's window
+  local main x y _w _h shift=0
+  [ "$gui_ardour_format" = VST3 ] && shift=110
+  main="$(gui_ardour_main)" || return 1
+  read -r x y _w _h <<<"$(gui_geometry "$main")"
+  for _ in 1 2; do # a double-click can come while Ardour still thinks the window shown, and hide it
+    xdotool windowactivate --sync "$main" 2>/dev/null
+    xdotool mousemove --sync $((x + gui_ardour_processor[0] + shift)) $((y + gui_ardour_processor[1])) click --repeat 2 --delay 80 1
+    gui_wait_window "^$gui_ardour_format: Klev Saturation" 5 && return 0
+  done
+  return 1
+}
+
+gui_ardour_reopen() { # plug-in window
+  wmctrl -ic "$1"
+  for _ in $(seq 1 20); do xdotool search --onlyvisible --name "^$gui_ardour_format: Klev" >/dev/null 2>&1 || break; sleep 0.1; done
+  local window
+  window="$(gui_ardour_open)" || return 1
+  sleep 1
+  [ -n "$(gui_editor_of "$window")" ] && echo "$window"
+}
+
+# Whether Ardour's transport rolls: its clocks change within a second.
+gui_ardour_rolling() {
+  local main x y _w _h before
+  main="$(gui_ardour_main)" || return 1
+  read -r x y _w _h <<<"$(gui_geometry "$main")"
+  local crop="${gui_ardour_clocks%%+*}+$((x + $(cut -d+ -f2 <<<"$gui_ardour_clocks")))+$((y + ${gui_ardour_clocks##*+}))"
+  before="$(import -window root -crop "$crop" png:- 2>/dev/null | md5sum)"
+  sleep 1
+  [ "$(import -window root -crop "$crop" png:- 2>/dev/null | md5sum)" != "$before" ]
+}
+
+gui_ardour_session() { echo "$gui_dir/ardour/session/session.ardour"; }
+
+# Ardour's main window saves the session (its own Ctrl+S, not the plug-in window's); the values
+# it holds are the preset's, as klev-render saves them.
+gui_ardour_preset() { # preset name
+  local file before detail
+  file="$(gui_ardour_session)"
+  before="$(stat -c %Y.%N "$file")"
+  "$renderer" --preset "$1" --bits 32f --save-state "$gui_dir/ardour/preset.state" -o "$gui_dir/ardour/preset.wav" >/dev/null
+  xdotool windowactivate --sync "$(gui_ardour_main)" key ctrl+s 2>/dev/null
+  for _ in $(seq 1 20); do [ "$(stat -c %Y.%N "$file")" != "$before" ] && break; sleep 0.25; done
+  xdotool windowactivate --sync "$(gui_wait_window "^$gui_ardour_format: Klev Saturation" 2)" 2>/dev/null
+  detail="$(python3 "$hosts_dir/ardour_state.py" "$file" "$gui_ardour_format" "$gui_dir/ardour/preset.state" 2>&1)" \
+    || { echo "the saved session: ${detail//$'\n'/; }"; return 1; }
+  echo "$1's values in the session Ardour saved"
+}
+
+# After a knob is moved in the editor, the plug-in window's space rolls and stops Ardour's
+# transport and its Ctrl+S saves the session.
+gui_ardour_keys() { # host label, plug-in window
+  local host="$1" window="$2" editor file before
+  editor="$(gui_editor_of "$window")"
+  file="$(gui_ardour_session)"
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  gui_move_knob "$editor"
+  xdotool key space
+  sleep 0.5
+  if gui_ardour_rolling; then
+    xdotool key space
+    sleep 1
+    if gui_ardour_rolling; then
+      record FAIL "$host" "space reaches the host after a knob moved" "(the transport started, the second space did not stop it)"
+    else
+      record PASS "$host" "space reaches the host after a knob moved" "(Ardour's transport rolled and stopped)"
+    fi
+  else
+    gui_shot "${host// /-}-space"
+    record FAIL "$host" "space reaches the host after a knob moved" "(the transport did not start; $gui_dir/${host// /-}-space.png)"
+  fi
+  gui_move_knob "$editor"
+  before="$(stat -c %Y.%N "$file")"
+  xdotool key ctrl+s
+  for _ in $(seq 1 20); do [ "$(stat -c %Y.%N "$file")" != "$before" ] && break; sleep 0.25; done
+  if [ "$(stat -c %Y.%N "$file")" != "$before" ]; then
+    record PASS "$host" "Ctrl+S reaches the host after a knob moved" "(the session file saved)"
+  else
+    gui_shot "${host// /-}-ctrl-s"
+    record FAIL "$host" "Ctrl+S reaches the host after a knob moved" "(the session file not saved; $gui_dir/${host// /-}-ctrl-s.png)"
+  fi
+}
+
+run_gui_ardour() {
+  local missing ardour
+  missing="$(gui_missing)"
+  ardour="$(command -v "ardour$ardour_major" || command -v ardour)"
+  if [ -z "$ardour_major" ] || [ -z "$ardour" ]; then
+    record SKIP "Ardour GUI" "all checks" "(not installed: apt-get install ardour)"
+    return
+  elif [ -n "${missing/jackd/}" ]; then
+    record SKIP "Ardour GUI" "all checks" "(needs $missing)"
+    return
+  fi
+  gui_start
+  local version config="$gui_dir/ardour/config" pid main
+  version="$(dpkg-query -W -f '${Version}' ardour 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
+  mkdir -p "$gui_dir/ardour"
+  gui_ardour_config "$config"
+  LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" "$vst3" >"$gui_dir/ardour/scan.log" 2>&1
+  # The headless checks' session: a track per format, named after it, the plug-in first on it.
+  ardour_lua ardour-session.lua "${settings[@]}" KLEV_HOST_WORK="$gui_dir/ardour" XDG_CONFIG_HOME="$config" \
+    >"$gui_dir/ardour/session.log"
+  if ! grep -q '^SAVED' "$gui_dir/ardour/session.log"; then
+    record FAIL "Ardour $version GUI" "session with the plug-in" "($gui_dir/ardour/session.log)"
+    return
+  fi
+  rm -f "$HOME/.config/Tarnwick/window-size.txt"
+  export DISPLAY="$display"
+  XDG_CONFIG_HOME="$config" "$ardour" -n "$(gui_ardour_session)" >"$gui_dir/ardour/ardour.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  if ! main="$(gui_ardour_main 90)"; then
+    gui_shot ardour-start
+    record FAIL "Ardour $version GUI" "session opened" "(no main window in 90 s; $gui_dir/ardour-start.png)"
+    kill "$pid" 2>/dev/null
+    unset DISPLAY
+    return
+  fi
+  sleep 3
+  xdotool windowactivate --sync "$main" key alt+m # the mixer
+  sleep 2
+  local format window editor="" hidden
+  for format in LV2 VST3; do
+    gui_ardour_format="$format"
+    if ! window="$(gui_ardour_open)"; then
+      gui_shot "ardour-$format-open"
+      record FAIL "Ardour $version $format" "editor open in the host's window" "(no plug-in window; $gui_dir/ardour-$format-open.png)"
+      continue
+    fi
+    sleep 2
+    # Below the main window's clocks, which tell whether the transport rolls.
+    xdotool windowmove --sync "$window" 300 200 2>/dev/null
+    sleep 0.5
+    gui_ardour_keys "Ardour $version $format" "$window"
+    gui_checks "Ardour $version $format" "$pid" "$window" gui_ardour_preset gui_ardour_reopen
+    # Closed, the window is only hidden: its editor stays, and must draw nothing.
+    window="$(gui_wait_window "^$format: Klev Saturation" 2)" && editor="$(gui_editor_of "$window")"
+    wmctrl -ic "$window"
+    sleep 1
+    if [ -z "$editor" ]; then
+      record FAIL "Ardour $version $format" "closed editor draws nothing (5 s)" "(no plug-in window left open)"
+    elif hidden="$(gui_draws "$pid" 5 "$editor")" && [ "$hidden" = 0.0 ]; then
+      record PASS "Ardour $version $format" "closed editor draws nothing (5 s)" \
+        "(0 draws/s; the editor's window $(xwininfo -id "$editor" >/dev/null 2>&1 && echo kept || echo destroyed))"
+    else
+      record FAIL "Ardour $version $format" "closed editor draws nothing (5 s)" "($hidden draws/s)"
+    fi
+  done
+  kill "$pid" 2>/dev/null
+  sleep 2
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
   unset DISPLAY
 }
