@@ -117,14 +117,8 @@ cleanup() {
 trap cleanup EXIT
 # Each gets 30 s to come up; one that does not is a failure (of every check that needs it), not a
 # skip.
-up_within() { # seconds, process that must stay up, command...
-  local deadline=$((SECONDS + $1)) process="$2"
-  shift 2
-  until "$@" >/dev/null 2>&1; do
-    kill -0 "$process" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
+# shellcheck source=tests/hosts/up-within.sh
+source "$hosts_dir/up-within.sh"
 display=""
 if have Xvfb; then
   for n in $(seq 90 120); do

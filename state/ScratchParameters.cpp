@@ -4,6 +4,6 @@
 #include "state/StateBlock.h"
 
 ScratchParameters::ScratchParameters()
-    : parameters (*this, nullptr, StateBlock::rootTag, parameterLayout())
+    : klev::ParameterHolder (StateBlock::rootTag, parameterLayout())
 {
 }

@@ -10,26 +10,20 @@ set -u
 config="$1" input="$2" output="$3"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; wait' EXIT
-until_within() { # seconds, process that must stay up, command...
-  local deadline=$((SECONDS + $1)) process="$2"
-  shift 2
-  until "$@" >/dev/null 2>&1; do
-    kill -0 "$process" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
+# shellcheck source=tests/hosts/up-within.sh
+source "$(dirname "${BASH_SOURCE[0]}")/up-within.sh"
 chain_ready() { pw-cli ls Node 2>/dev/null | grep -q 'node.name = "klev_out"'; }
 pipewire &
 daemon=$!
 pids+=($daemon)
-until_within 30 "$daemon" pw-cli info 0 || { echo "PipeWire's daemon did not answer in 30 s, or stopped" >&2; exit 3; }
+up_within 30 "$daemon" pw-cli info 0 || { echo "PipeWire's daemon did not answer in 30 s, or stopped" >&2; exit 3; }
 wireplumber & # without it the filter's ports never appear
 pids+=($!)
 sleep 2
 pipewire -c "$config" &
 chain=$!
 pids+=($chain)
-if ! until_within 30 "$chain" chain_ready; then
+if ! up_within 30 "$chain" chain_ready; then
   kill -0 "$chain" 2>/dev/null || { echo "the filter-chain's process is gone" >&2; exit 4; }
   echo "the filter-chain's nodes did not appear in 30 s" >&2
   exit 5

@@ -3,16 +3,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "klev/Editor.h"
+#include "klev/ParameterHolder.h"
 
 /** A do-nothing processor holding any parameter set, for building panels outside a plug-in:
     the demo picture and the framework's tests. */
-class PanelDemoProcessor final : public juce::AudioProcessor
+class PanelDemoProcessor final : public klev::ParameterHolder
 {
 public:
     explicit PanelDemoProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : juce::AudioProcessor (
-            BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        , parameters (*this, nullptr, "PanelDemo", std::move (layout))
+        : klev::ParameterHolder ("PanelDemo", std::move (layout))
     {
     }
 
@@ -66,24 +65,4 @@ public:
                 "?out",
                 "*Reset:gain,width,amount"};
     }
-
-    const juce::String getName() const override { return "Panel demo"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
 };
