@@ -126,6 +126,26 @@ bool NativeWindow::giveFocusBack (const juce::Component& component, juce::uint64
     juce::X11Symbols::getInstance()->xFlush (d);
     return true;
 }
+
+void NativeWindow::selectKeys (const juce::Component& component, bool wanted)
+{
+    auto* d = display();
+    const auto window = windowOf (component);
+    if (d == nullptr || window == 0)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    XWindowAttributes attributes{};
+    if (x->xGetWindowAttributes (d, window, &attributes) == 0)
+        return;
+    constexpr long keys = KeyPressMask | KeyReleaseMask;
+    const auto mask = wanted ? attributes.your_event_mask | keys : attributes.your_event_mask & ~keys;
+    if (mask != attributes.your_event_mask)
+    {
+        x->xSelectInput (d, window, mask);
+        x->xFlush (d);
+    }
+}
 #else
 bool NativeWindow::isOnScreen (const juce::Component& component)
 {
@@ -146,16 +166,20 @@ bool NativeWindow::giveFocusBack (const juce::Component&, juce::uint64)
 {
     return false;
 }
+
+void NativeWindow::selectKeys (const juce::Component&, bool) {}
 #endif
 
 HostKeyboard::HostKeyboard (juce::Component& editorToWatch)
     : editor (editorToWatch)
 {
     editor.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 HostKeyboard::~HostKeyboard()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     editor.removeMouseListener (this);
     masterReference.clear();
 }
@@ -184,8 +208,19 @@ void HostKeyboard::giveBackSoon()
 
 void HostKeyboard::mouseEnter (const juce::MouseEvent&)
 {
+    // The window is there by now (a host may also have made it anew).
+    NativeWindow::selectKeys (editor, isTyping());
     if (const auto outside = NativeWindow::focusOutside (editor); outside != 0)
         hostFocus = outside;
+}
+
+void HostKeyboard::globalFocusChanged (juce::Component*)
+{
+    // A text field of the editor took the keyboard (a name is asked for), or has let it go.
+    const auto typing = isTyping();
+    NativeWindow::selectKeys (editor, typing);
+    if (! typing)
+        giveBack();
 }
 
 void HostKeyboard::mouseDown (const juce::MouseEvent&)

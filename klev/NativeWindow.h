@@ -33,13 +33,19 @@ juce::uint64 focusOutside (const juce::Component& component);
 /** Gives the keyboard to the window that had it, if the component's window holds it now (or
     nobody does) and that window is still there. Returns whether it moved the focus. */
 bool giveFocusBack (const juce::Component& component, juce::uint64 window);
+
+/** Whether the component's own window asks for key presses. When it does not, a key pressed with
+    the pointer over it goes on to the host's window around it, as if ours were not there: X sends
+    a key to the window under the pointer when the focus is on one of its ancestors (some window
+    managers focus a host's top window on every click). */
+void selectKeys (const juce::Component& component, bool wanted);
 } // namespace NativeWindow
 
-/** Keeps the keyboard with the host: each press inside the editor's window hands the keyboard
-    back to the window that had it when the pointer came in, unless something in the editor is
-    being typed into (a text field has the focus). The standalone app, whose window is its own,
-    does not use one. */
-class HostKeyboard final : private juce::MouseListener
+/** Keeps the keyboard with the host: the editor's window asks for no keys, and each press inside
+    it hands the keyboard back to the window that had it when the pointer came in, unless
+    something in the editor is being typed into (a text field has the focus), for just as long.
+    The standalone app, whose window is its own, does not use one. */
+class HostKeyboard final : private juce::MouseListener, private juce::FocusChangeListener
 {
 public:
     explicit HostKeyboard (juce::Component& editor);
@@ -57,6 +63,7 @@ private:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void globalFocusChanged (juce::Component* focused) override;
     bool isTyping() const;
 
     juce::Component& editor;
