@@ -551,6 +551,10 @@ run_gui_ardour() {
   sleep 3
   xdotool windowactivate --sync "$main" key alt+m # the mixer
   sleep 2
+  # What Ardour costs idle before any editor was opened, against after both were opened, used and
+  # closed (the VST3's only hidden): a figure of the shared machine's, noted, not held to a bound.
+  local never_opened
+  never_opened="$(bash "$hosts_dir/cpu-share.sh" "$pid" 10)"
   local format window editor="" hidden
   for format in LV2 VST3; do
     gui_ardour_format="$format"
@@ -578,6 +582,9 @@ run_gui_ardour() {
       record FAIL "Ardour $version $format" "closed editor draws nothing (5 s)" "($hidden draws/s)"
     fi
   done
+  sleep 2
+  record NOTE "Ardour $version GUI" "CPU idle: never opened, then both editors closed" \
+    "($never_opened % and $(bash "$hosts_dir/cpu-share.sh" "$pid" 10) % of a core over 10 s)"
   kill "$pid" 2>/dev/null
   sleep 2
   kill -9 "$pid" 2>/dev/null
