@@ -85,6 +85,7 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
         juce::Random random (3);
 
         long allocations = 0;
+        bool slept = false;
         for (int block = 0; block < 2000; ++block)
         {
             // Sweep every parameter: drive and tone cross the redesign thresholds over and over.
@@ -102,13 +103,18 @@ TEST (Realtime, noAllocationInAnnouncedBlocksWhileEveryParameterIsAutomated)
                                               Oversampling::x4,
                                               Oversampling::x8}[(size_t) (block / 150) % 3]);
 
+            // A long silence in the middle: the engine falls asleep past the tail and wakes again.
+            const auto silent = block >= 800 && block < 1600;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+                    buffer.setSample (ch, i, silent ? 0.0f : random.nextFloat() - 0.5f);
 
             allocations += countAllocationsWhile ([&] { p.processBlock (buffer, midi); });
+            slept = slept || p.getEngine().isAsleep();
         }
         EXPECT_EQ (allocations, 0) << "block size " << blockSize << ", " << factorOf (quality) << "x";
+        EXPECT_TRUE (slept);
+        EXPECT_FALSE (p.getEngine().isAsleep());
         EXPECT_GT (p.getEngine().getFilterDesignCount(), 100); // redesigns did happen
     }
 }
