@@ -7,6 +7,8 @@
 //   automated  every parameter moved before every block (the switches flip each block);
 //   messages   a second thread, as the host's message thread, loads a factory preset, changes the
 //              quality and restores a saved state, one after another, every 2 ms;
+//   decay      fixed settings, 1 s of sound and 1 s of silence in turn, only the blocks of the tail
+//              timed (the filters ringing down towards zero, flush to zero on);
 //   silence    fixed settings, silent input (the engine sleeps past its tail).
 // Run: build/bench/klev_worst_case_bench   (figures go to CONTRIBUTING's performance section)
 #include <algorithm>
@@ -42,6 +44,7 @@ enum class Case
     fixed,
     automated,
     messages,
+    decay,
     silence
 };
 
@@ -115,23 +118,30 @@ Figures run (Case c, int blockSize)
     if (c == Case::messages)
         messages = std::thread ([&] { messageThread (p, savedState, stop); });
 
+    const auto blocksPerSecond = (long) (sampleRate / blockSize);
+    const auto tailBlocks = p.getEngine().getTailSamples() / blockSize;
     for (long block = 0; block < blocks; ++block)
     {
+        const auto intoSilence = block % (2 * blocksPerSecond) - blocksPerSecond; // decay: from 0 on
+        const auto silent = c == Case::silence || (c == Case::decay && intoSilence >= 0);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, c == Case::silence ? 0.0f : 0.5f * (random.nextFloat() - 0.5f));
+                buffer.setSample (ch, i, silent ? 0.0f : 0.5f * (random.nextFloat() - 0.5f));
         if (c == Case::automated)
             automate (p, block);
         const auto start = threadSeconds();
         p.processBlock (buffer, midi);
-        times.push_back (1.0e6 * (threadSeconds() - start));
+        const auto micros = 1.0e6 * (threadSeconds() - start);
+        if (c != Case::decay || (block >= blocksPerSecond && intoSilence >= 0 && intoSilence < tailBlocks))
+            times.push_back (micros);
     }
     stop = true;
     if (messages.joinable())
         messages.join();
 
     // The first second settles the caches and, for silence, plays the tail.
-    times.erase (times.begin(), times.begin() + (long) (sampleRate / blockSize));
+    if (c != Case::decay)
+        times.erase (times.begin(), times.begin() + blocksPerSecond);
     std::sort (times.begin(), times.end());
     const auto at = [&times] (double q)
     { return times[std::min (times.size() - 1, (size_t) (q * (double) times.size()))]; };
@@ -149,6 +159,7 @@ int main()
     } cases[] = {{Case::fixed, "fixed"},
                  {Case::automated, "automated"},
                  {Case::messages, "messages"},
+                 {Case::decay, "decay"},
                  {Case::silence, "silence"}};
     std::printf ("Microseconds per block (thread CPU time; median of 5 runs of %g s of audio at %g Hz):\n",
                  secondsPerCase,
