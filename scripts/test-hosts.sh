@@ -860,7 +860,7 @@ source "$hosts_dir/gui.sh"
 
 started=$(date +%s)
 for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire \
-  gui_jalv gui_qtractor gui_ardour; do
+  gui_jalv gui_qtractor gui_ardour gui_muse; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done

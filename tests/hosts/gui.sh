@@ -81,6 +81,40 @@ gui_move_knob() { # editor window
   sleep 0.5
 }
 
+# Whether the file changes within 5 s of what xdotool is given to do.
+gui_saves() { # file, xdotool arguments...
+  local file="$1" before
+  shift
+  before="$(stat -c %.9Y "$file")"
+  xdotool "$@" 2>/dev/null
+  for _ in $(seq 1 20); do [ "$(stat -c %.9Y "$file")" != "$before" ] && return 0; sleep 0.25; done
+  return 1
+}
+
+# After a knob is moved in the editor, Ctrl+S in the host's plug-in window saves the host's file.
+# Where it does not, the same key with the pointer off the editor tells whose fault it is: a
+# plug-in window with no Ctrl+S of its own (the main window's saving) is the host's, noted.
+gui_ctrl_s() { # host label, plug-in window, the host's main window, the file it saves
+  local host="$1" window="$2" main="$3" file="$4" shot="$gui_dir/${1// /-}-ctrl-s.png" x y _w h
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  gui_move_knob "$(gui_editor_of "$window")"
+  if gui_saves "$file" key ctrl+s; then
+    record PASS "$host" "Ctrl+S reaches the host after a knob moved" "(${file##*/} saved)"
+    return
+  fi
+  gui_shot "${host// /-}-ctrl-s"
+  read -r x y _w h <<<"$(gui_geometry "$main")"
+  xdotool mousemove --sync $((x + 10)) $((y + h - 10)) # the main window's corner, the focus left as it was
+  if gui_saves "$file" key ctrl+s; then
+    record FAIL "$host" "Ctrl+S reaches the host after a knob moved" "(saved only with the pointer off the editor; $shot)"
+  elif gui_saves "$file" windowactivate --sync "$main" key ctrl+s; then
+    record NOTE "$host" "Ctrl+S reaches the host after a knob moved" "(not from the host's plug-in window, with the pointer off the editor neither: Ctrl+S is its main window's; that one saves)"
+  else
+    record FAIL "$host" "Ctrl+S reaches the host after a knob moved" "(${file##*/} not saved, not even from the main window; $shot)"
+  fi
+  xdotool windowactivate --sync "$window" 2>/dev/null
+}
+
 gui_start() { # the window manager, once
   [ -n "$gui_shm_opcode" ] && return 0
   mkdir -p "$gui_dir"
@@ -107,6 +141,7 @@ gui_menu_first_category=(76 33)
 gui_menu_first_preset=(255 33)
 gui_drive_knob=(345 332)
 gui_size_button=(648 13)
+gui_name_cancel=(439 304) # the name dialog's Cancel
 
 # The checks every host gets, on an editor already open. The caller says how its host shows a
 # factory preset (a function given the preset's name) and how it closes and reopens the editor.
@@ -176,7 +211,10 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
     record PASS "$host" "name typed into \"Save as...\" without a click is saved" "($typed.vstpreset)"
   else
     gui_shot "$host-save-as"
-    record FAIL "$host" "name typed into \"Save as...\" without a click is saved" "(no $file; $gui_dir/$host-save-as.png)"
+    record FAIL "$host" "name typed into \"Save as...\" without a click is saved" \
+      "(no $file, the keys went to $(printf '0x%x' "$(xdotool getwindowfocus -f)"); $gui_dir/$host-save-as.png)"
+    gui_click "$editor" "${gui_name_cancel[@]}" # the dialog left open would take the clicks that follow
+    sleep 0.5
   fi
   rm -f "$file"
   gui_focus_with_host "$editor" \
@@ -302,6 +340,8 @@ run_gui_jalv() {
 # --- Qtractor: the CLAP and the LV2 editor in a window of Qtractor's, opened from the track ---
 # Where the track's first plug-in sits in Qtractor's main window (a double-click opens its editor).
 gui_qtractor_plugin=(184 179)
+# The track's mute button: Qtractor saves only a session with changes.
+gui_qtractor_mute=(76 206)
 
 gui_qtractor_open() { # prints the plug-in's window
   local main x y _w _h
@@ -376,6 +416,13 @@ PY
       record FAIL "Qtractor $version $kind" "editor open in the host's window" "(no window; $gui_dir/qtractor-$kind-start.png)"
     else
       sleep 2
+      local main x y _w _h
+      main="$(gui_wait_window "klev.qtr" 5)"
+      read -r x y _w _h <<<"$(gui_geometry "$main")"
+      xdotool windowactivate --sync "$main" mousemove --sync $((x + gui_qtractor_mute[0])) $((y + gui_qtractor_mute[1])) click 1
+      sleep 0.5
+      gui_ctrl_s "Qtractor $version $kind" "$window" "$main" "$gui_dir/qtractor-$kind/klev.qtr"
+      record NOTE "Qtractor $version $kind" "space reaches the host after a knob moved" "(not here: Qtractor's transport moves only with its engine, which needs an ALSA sequencer)"
       gui_checks "Qtractor $version $kind" "$pid" "$window" gui_qtractor_preset gui_qtractor_reopen
       local messages="$gui_dir/qtractor-$kind/messages.log"
       if [ ! -s "$messages" ]; then
@@ -585,6 +632,138 @@ run_gui_ardour() {
   sleep 2
   record NOTE "Ardour $version GUI" "CPU idle: never opened, then both editors closed" \
     "($never_opened % and $(bash "$hosts_dir/cpu-share.sh" "$pid" 10) % of a core over 10 s)"
+  kill "$pid" 2>/dev/null
+  sleep 2
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  unset DISPLAY
+}
+
+# --- MusE: the LV2 editor in MusE's window for it, opened from the track's effect rack ---
+# In MusE's main window: the song's track Klev in the track list, and the first slot of the effect
+# rack in the mixer strip at the left (the selected track's; a double-click shows the editor).
+gui_muse_track=(236 225)
+gui_muse_rack=(32 198)
+
+gui_muse_main() { gui_wait_window "^MusE Project: klev" "${1:-5}"; } # "klev <unsaved changes>" too
+
+gui_muse_open() { # prints the plug-in's window
+  local main x y _w _h window
+  main="$(gui_muse_main)" || return 1
+  read -r x y _w _h <<<"$(gui_geometry "$main")"
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  xdotool mousemove --sync $((x + gui_muse_track[0])) $((y + gui_muse_track[1])) click 1 # the track's strip
+  sleep 0.5
+  xdotool mousemove --sync $((x + gui_muse_rack[0])) $((y + gui_muse_rack[1])) click --repeat 2 --delay 80 1
+  window="$(gui_wait_window "^Klev: Klev Saturation" 10)" || return 1
+  xdotool windowmove --sync "$window" 300 200 2>/dev/null # off the rack and the transport
+  echo "$window"
+}
+
+gui_muse_reopen() { # plug-in window
+  wmctrl -ic "$1"
+  for _ in $(seq 1 20); do xwininfo -id "$1" >/dev/null 2>&1 || break; sleep 0.1; done
+  local window
+  window="$(gui_muse_open)" || return 1
+  sleep 1
+  [ -n "$(gui_editor_of "$window")" ] && echo "$window"
+}
+
+gui_muse_song="$gui_dir/muse/klev.med"
+
+# The song the headless checks play (tests/hosts/muse-run.py's settings and template), with a
+# second of silence.
+gui_muse_make_song() {
+  python3 - "$hosts_dir" "$gui_muse_song" "$lv2_uri" "${XDG_CONFIG_HOME:-$HOME/.config}" <<'PY'
+import importlib.util, pathlib, sys, wave
+sys.dont_write_bytecode = True
+hosts, song, uri, config = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3], pathlib.Path(sys.argv[4])
+spec = importlib.util.spec_from_file_location("muse_run", hosts / "muse-run.py")
+muse = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(muse)
+(config / "MusE" / "MusE").mkdir(parents=True, exist_ok=True)
+(config / "MusE" / "MusE" / "MusE-seq.cfg").write_text(muse.CONFIG)
+with wave.open(str(song.with_name("silence.wav")), "wb") as w:
+    w.setnchannels(2), w.setsampwidth(2), w.setframerate(muse.RATE), w.writeframes(bytes(4 * muse.RATE))
+song.write_text((hosts / "muse-template.med").read_text().replace("@URI@", uri)
+                .replace("@WAV@", str(song.with_name("silence.wav"))).replace("@FRAMES@", str(muse.RATE)))
+PY
+}
+
+# MusE's main window saves the song; its Drive control is the preset's.
+gui_muse_preset() { # preset name
+  local want saved
+  want="$(gui_preset_value "$1" drive)"
+  gui_saves "$gui_muse_song" windowactivate --sync "$(gui_muse_main)" key ctrl+s || { echo "the song not saved"; return 1; }
+  xdotool windowactivate --sync "$(gui_wait_window "^Klev: Klev Saturation" 2)" 2>/dev/null
+  saved="$(sed -n 's/.*<control name="Drive" val="\([^"]*\)".*/\1/p' "$gui_muse_song")"
+  echo "Drive ${saved:-missing} in the song MusE saved, the preset's $want"
+  [ -n "$saved" ] && python3 -c 'import sys; sys.exit(abs(float(sys.argv[1]) - float(sys.argv[2])) > 1e-3)' "$saved" "$want"
+}
+
+# JACK's transport, as MusE follows it: Rolling or Stopped.
+gui_jack_state() { timeout -k 1 1 stdbuf -oL jack_showtime 2>/dev/null | grep -o 'state: [A-Za-z]*' | tail -1 | cut -d' ' -f2; } # it can hang on SIGTERM
+
+# After a knob is moved in the editor, space in MusE's plug-in window rolls and stops the transport.
+gui_muse_space() { # host label, plug-in window
+  local host="$1" window="$2"
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  gui_move_knob "$(gui_editor_of "$window")"
+  xdotool key space
+  sleep 1
+  if [ "$(gui_jack_state)" != Rolling ]; then
+    gui_shot "${host// /-}-space"
+    record FAIL "$host" "space reaches the host after a knob moved" "(the transport did not start; $gui_dir/${host// /-}-space.png)"
+    return
+  fi
+  xdotool key space
+  sleep 1
+  if [ "$(gui_jack_state)" = Stopped ]; then
+    record PASS "$host" "space reaches the host after a knob moved" "(JACK's transport rolled and stopped)"
+  else
+    record FAIL "$host" "space reaches the host after a knob moved" "(the transport started, the second space did not stop it)"
+  fi
+}
+
+run_gui_muse() {
+  local missing
+  missing="$(gui_missing)"
+  have jack_showtime || missing+=" jack_showtime"
+  if ! have muse; then
+    record SKIP "MusE GUI" "all checks" "(not installed: apt-get install muse)"
+    return
+  elif [ -n "${missing# }" ]; then
+    record SKIP "MusE GUI" "all checks" "(needs ${missing# })"
+    return
+  fi
+  gui_start
+  local version host pid main window none="$gui_dir/muse/none"
+  version="$(dpkg-query -W -f '${Version}' muse 2>/dev/null | cut -d- -f1)"
+  host="MusE $version LV2"
+  mkdir -p "$none"
+  gui_muse_make_song
+  rm -f "$HOME/.config/Tarnwick/window-size.txt"
+  export DISPLAY="$display"
+  # On the checks' JACK server; an empty folder for the other formats keeps MusE's scan short.
+  LADSPA_PATH="$none" DSSI_PATH="$none" VST_PATH="$none" LXVST_PATH="$none" \
+    muse -j -J "$gui_muse_song" >"$gui_dir/muse/muse.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  if ! main="$(gui_muse_main 90)"; then
+    gui_shot muse-start
+    record FAIL "$host" "editor open in the host's window" "(no main window in 90 s; $gui_dir/muse-start.png)"
+  else
+    sleep 3
+    if ! window="$(gui_muse_open)"; then
+      gui_shot muse-open
+      record FAIL "$host" "editor open in the host's window" "(no plug-in window from the rack; $gui_dir/muse-open.png)"
+    else
+      sleep 2
+      gui_muse_space "$host" "$window"
+      gui_ctrl_s "$host" "$window" "$main" "$gui_muse_song"
+      gui_checks "$host" "$pid" "$window" gui_muse_preset gui_muse_reopen
+    fi
+  fi
   kill "$pid" 2>/dev/null
   sleep 2
   kill -9 "$pid" 2>/dev/null
