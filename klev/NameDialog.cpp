@@ -1,5 +1,7 @@
 #include "klev/NameDialog.h"
 
+#include "klev/NativeWindow.h"
+
 #include "klev/Palette.h"
 
 namespace klev
@@ -51,14 +53,24 @@ NameDialog& NameDialog::showOver (juce::Component& parent,
     dialog->setBounds (parent.getLocalBounds());
     parent.addAndMakeVisible (dialog);
     dialog->toFront (false);
-    dialog->field.grabKeyboardFocus();
+    dialog->focusField();
     return *dialog;
+}
+
+void NameDialog::focusField()
+{
+    // Inside a host the keyboard is the host's until now: the window asks for keys and takes the
+    // focus itself first, as JUCE asks for it with the time of the window's last event, which a
+    // host that moved the focus since (MusE, when the menu closed) makes X ignore.
+    NativeWindow::selectKeys (field, true);
+    NativeWindow::takeFocus (field);
+    field.grabKeyboardFocus();
 }
 
 void NameDialog::visibilityChanged()
 {
     if (isShowing())
-        field.grabKeyboardFocus();
+        focusField();
 }
 
 void NameDialog::parentSizeChanged()
@@ -74,7 +86,7 @@ void NameDialog::submit()
     {
         reasonLabel.setText (reason, juce::dontSendNotification);
         reasonLabel.setTooltip (reason);
-        field.grabKeyboardFocus();
+        focusField();
         return;
     }
     close();

@@ -38,6 +38,7 @@ public:
     void resized() override;
     void visibilityChanged() override;
     void parentSizeChanged() override;
+    void focusField();
     void mouseDown (const juce::MouseEvent&) override {} // the panel under it stays still
 
     juce::Label titleLabel, reasonLabel;

@@ -127,6 +127,19 @@ bool NativeWindow::giveFocusBack (const juce::Component& component, juce::uint64
     return true;
 }
 
+void NativeWindow::takeFocus (const juce::Component& component)
+{
+    auto* d = display();
+    const auto window = windowOf (component);
+    if (d == nullptr || window == 0)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (! isViewable (d, window) || isWithin (d, currentFocus (d), window))
+        return;
+    juce::X11Symbols::getInstance()->xSetInputFocus (d, window, RevertToParent, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush (d);
+}
+
 void NativeWindow::selectKeys (const juce::Component& component, bool wanted)
 {
     auto* d = display();
@@ -166,6 +179,8 @@ bool NativeWindow::giveFocusBack (const juce::Component&, juce::uint64)
 {
     return false;
 }
+
+void NativeWindow::takeFocus (const juce::Component&) {}
 
 void NativeWindow::selectKeys (const juce::Component&, bool) {}
 #endif
@@ -219,7 +234,13 @@ void HostKeyboard::globalFocusChanged (juce::Component*)
     // A text field of the editor took the keyboard (a name is asked for), or has let it go.
     const auto typing = isTyping();
     NativeWindow::selectKeys (editor, typing);
-    if (! typing)
+    if (typing)
+    {
+        if (const auto outside = NativeWindow::focusOutside (editor); outside != 0)
+            hostFocus = outside;
+        NativeWindow::takeFocus (editor);
+    }
+    else
         giveBack();
 }
 

@@ -34,6 +34,11 @@ juce::uint64 focusOutside (const juce::Component& component);
     nobody does) and that window is still there. Returns whether it moved the focus. */
 bool giveFocusBack (const juce::Component& component, juce::uint64 window);
 
+/** Gives the keyboard to the component's own window now, whatever happened since its last event
+    (a host may have moved the focus after a popup closed, at a later time than the one JUCE
+    would ask with). */
+void takeFocus (const juce::Component& component);
+
 /** Whether the component's own window asks for key presses. When it does not, a key pressed with
     the pointer over it goes on to the host's window around it, as if ours were not there: X sends
     a key to the window under the pointer when the focus is on one of its ancestors (some window
