@@ -125,12 +125,12 @@ gui_start() { # the window manager, once
   gui_shm_opcode="${gui_shm_opcode:--1}"
 }
 
-gui_missing() { # what the checks need that is not here
-  local missing=() tool
-  [ -n "$display" ] || missing+=(Xvfb)
-  for tool in openbox xdotool xwininfo xprop xdpyinfo wmctrl strace import; do have "$tool" || missing+=("$tool"); done
-  [ "$jack_up" = 1 ] || missing+=(jackd)
-  echo "${missing[*]}"
+# The tools every check here needs (the matrix's lacking: a SKIP when one is not installed, a FAIL
+# when Xvfb or jackd is but did not come up). Status 0 when something is lacking.
+gui_lacking() { # host, then what else it needs (jackd, programs)
+  local host="$1"
+  shift
+  lacking "$host" "all checks" Xvfb openbox xdotool xwininfo xprop xdpyinfo wmctrl strace import "$@"
 }
 
 # Where the editor's parts are, at 100 %: the preset name, its menu's "Save as..." (no user preset
@@ -292,13 +292,10 @@ gui_jalv_preset() { # preset name: jalv's dump shows the plug-in telling the pre
 }
 
 run_gui_jalv() {
-  local missing
-  missing="$(gui_missing)"
   if ! have jalv.gtk3; then
     record SKIP "jalv GUI" "all checks" "(not installed: apt-get install jalv)"
     return
-  elif [ -n "$missing" ]; then
-    record SKIP "jalv GUI" "all checks" "(needs $missing)"
+  elif gui_lacking "jalv GUI" jackd; then
     return
   fi
   gui_start
@@ -367,13 +364,10 @@ gui_qtractor_preset() {
 }
 
 run_gui_qtractor() {
-  local missing
-  missing="$(gui_missing)"
   if ! have qtractor; then
     record SKIP "Qtractor GUI" "all checks" "(not installed: apt-get install qtractor)"
     return
-  elif [ -n "$missing" ]; then
-    record SKIP "Qtractor GUI" "all checks" "(needs $missing)"
+  elif gui_lacking "Qtractor GUI" jackd; then
     return
   fi
   gui_start
@@ -560,14 +554,12 @@ gui_ardour_keys() { # host label, plug-in window
 }
 
 run_gui_ardour() {
-  local missing ardour
-  missing="$(gui_missing)"
+  local ardour
   ardour="$(command -v "ardour$ardour_major" || command -v ardour)"
   if [ -z "$ardour_major" ] || [ -z "$ardour" ]; then
     record SKIP "Ardour GUI" "all checks" "(not installed: apt-get install ardour)"
     return
-  elif [ -n "${missing/jackd/}" ]; then
-    record SKIP "Ardour GUI" "all checks" "(needs $missing)"
+  elif gui_lacking "Ardour GUI"; then # its Dummy backend needs no JACK
     return
   fi
   gui_start
@@ -726,14 +718,10 @@ gui_muse_space() { # host label, plug-in window
 }
 
 run_gui_muse() {
-  local missing
-  missing="$(gui_missing)"
-  have jack_showtime || missing+=" jack_showtime"
   if ! have muse; then
     record SKIP "MusE GUI" "all checks" "(not installed: apt-get install muse)"
     return
-  elif [ -n "${missing# }" ]; then
-    record SKIP "MusE GUI" "all checks" "(needs ${missing# })"
+  elif gui_lacking "MusE GUI" jackd jack_showtime; then
     return
   fi
   gui_start
