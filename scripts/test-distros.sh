@@ -28,7 +28,7 @@ cache_root="${KLEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/klev-saturation}"
 # package has to bring every library it needs; and one with the hosts the checks run.
 BARE_PACKAGES=(ca-certificates)
 HOST_PACKAGES=(passwd python3 ardour qtractor jalv lv2file jackd2 xvfb xauth xdotool imagemagick
-  ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus)
+  ffmpeg lilv-utils pipewire pipewire-bin wireplumber dbus sox)
 # Debian 13 moved JACK's command-line clients (jack_lsp) out of jackd2.
 declare -A SUITE_PACKAGES=([bookworm]="" [trixie]="jack-example-tools")
 
