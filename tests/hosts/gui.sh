@@ -133,6 +133,17 @@ gui_lacking() { # host, then what else it needs (jackd, programs)
   lacking "$host" "all checks" Xvfb openbox xdotool xwininfo xprop xdpyinfo wmctrl strace import "$@"
 }
 
+# Closes a plug-in window whose host destroys it, waits until it is gone, opens it again with the
+# host's own function and prints the new window, if it holds the editor.
+gui_reopen() { # open function, plug-in window
+  wmctrl -ic "$2"
+  for _ in $(seq 1 20); do xwininfo -id "$2" >/dev/null 2>&1 || break; sleep 0.1; done
+  local window
+  window="$("$1")" || return 1
+  sleep 1
+  [ -n "$(gui_editor_of "$window")" ] && echo "$window"
+}
+
 # Where the editor's parts are, at 100 %: the preset name, its menu's "Save as..." (no user preset
 # yet) and first category's first preset, the drive knob, the size button.
 gui_name_button=(110 13)
@@ -348,14 +359,7 @@ gui_qtractor_open() { # prints the plug-in's window
   gui_wait_window "Klev Saturation - Track 1" 10
 }
 
-gui_qtractor_reopen() { # plug-in window
-  wmctrl -ic "$1"
-  for _ in $(seq 1 20); do xwininfo -id "$1" >/dev/null 2>&1 || break; sleep 0.1; done
-  local window
-  window="$(gui_qtractor_open)" || return 1
-  sleep 1
-  [ -n "$(gui_editor_of "$window")" ] && echo "$window"
-}
+gui_qtractor_reopen() { gui_reopen gui_qtractor_open "$1"; }
 
 gui_qtractor_preset() {
   # Without an ALSA sequencer Qtractor's engine does not run, and a CLAP's or an LV2's parameter
@@ -652,14 +656,7 @@ gui_muse_open() { # prints the plug-in's window
   echo "$window"
 }
 
-gui_muse_reopen() { # plug-in window
-  wmctrl -ic "$1"
-  for _ in $(seq 1 20); do xwininfo -id "$1" >/dev/null 2>&1 || break; sleep 0.1; done
-  local window
-  window="$(gui_muse_open)" || return 1
-  sleep 1
-  [ -n "$(gui_editor_of "$window")" ] && echo "$window"
-}
+gui_muse_reopen() { gui_reopen gui_muse_open "$1"; }
 
 gui_muse_song="$gui_dir/muse/klev.med"
 
