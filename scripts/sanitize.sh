@@ -33,7 +33,7 @@ case "$mode" in
     build_type=RelWithDebInfo
     # Debian ships the sanitizer's static runtime only: it is linked into executables, and a
     # plug-in loaded with dlopen is checked through the executable that loads it.
-    flags="-fsanitize=realtime -fno-omit-frame-pointer -Wno-function-effects"
+    flags="-fsanitize=realtime -fno-omit-frame-pointer -w" # warnings are the GCC build's to judge
     library_flags=""
     targets=(klev_tests klev_realtime_tests klev_clap_tests klev_host_tests klev-render)
     compilers=(-DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 -DKLEV_RTSAN=ON)
