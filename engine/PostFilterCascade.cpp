@@ -67,27 +67,18 @@ void runChain (float* ch0,
         y.storeEvenLanes (ch0 + i, ch1 + i);
     }
 
-    // No state is snapped to zero at the block's end, so the sound does not depend on the block size.
+    // The states go back as they are (a biquad that did not run has kept its own): none is
+    // snapped to zero at the block's end, so the sound does not depend on the block size.
     dcX1 = x1;
     dcY1 = y1;
-    auto keep = [] (FloatLanes& state, FloatLanes value) { state = value; };
-    if constexpr (runHeadBump)
-    {
-        keep (lv1[C::headBump], bump1);
-        keep (lv2[C::headBump], bump2);
-    }
-    if constexpr (runLowPass)
-    {
-        keep (lv1[C::lowPass], low1);
-        keep (lv2[C::lowPass], low2);
-    }
-    if constexpr (runTilt)
-    {
-        keep (lv1[C::toneLow], shelfLow1);
-        keep (lv2[C::toneLow], shelfLow2);
-        keep (lv1[C::toneHigh], shelfHigh1);
-        keep (lv2[C::toneHigh], shelfHigh2);
-    }
+    lv1[C::headBump] = bump1;
+    lv2[C::headBump] = bump2;
+    lv1[C::lowPass] = low1;
+    lv2[C::lowPass] = low2;
+    lv1[C::toneLow] = shelfLow1;
+    lv2[C::toneLow] = shelfLow2;
+    lv1[C::toneHigh] = shelfHigh1;
+    lv2[C::toneHigh] = shelfHigh2;
 }
 } // namespace
 
