@@ -9,24 +9,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/setup.sh"
-
-# Configured as scripts/build.sh does, ccache shared between clones alike.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-
-# The formats this configuration has: the CLAP only with its source (see CONTRIBUTING.md), the
-# Audio Unit only on macOS.
-available="$(cmake --build "$build_dir" --target help)"
-formats=() targets=()
-for format in VST3 LV2 CLAP AU Standalone; do
-  if grep -q "^KlevSaturation_$format:" <<<"$available"; then
-    formats+=("$format") targets+=("KlevSaturation_$format")
-  fi
-done
-# With the menu entry and icons, so that scripts/install.sh finds everything it installs built.
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}" klev-render klev_desktop_files
+# The plug-in formats (those this configuration has: the CLAP only with its source, see
+# CONTRIBUTING.md; the Audio Unit only on macOS), the renderer, and the menu entry and icons, so
+# that scripts/install.sh finds everything it installs built.
+KLEV_BUILD_TARGETS="KlevSaturation_VST3 KlevSaturation_LV2 KlevSaturation_CLAP KlevSaturation_AU
+  KlevSaturation_Standalone klev-render klev_desktop_files" bash "$root/scripts/build.sh"
 
 artefacts="$build_dir/KlevSaturation_artefacts/Release"
 renderer="$build_dir/tools/klev-render"
@@ -39,17 +26,22 @@ fi
 
 echo
 echo "Built:"
-for format in "${formats[@]}"; do
+standalone="Standalone/Klev Saturation"
+[ "$(uname)" != Darwin ] || standalone+=.app
+for format in VST3 LV2 CLAP AU Standalone; do
   case "$format" in
-    VST3) printf '  %-11s %s\n' "VST3:" "$artefacts/VST3/Klev Saturation.vst3" ;;
-    LV2) printf '  %-11s %s\n' "LV2:" "$artefacts/LV2/Klev Saturation.lv2" ;;
-    CLAP) printf '  %-11s %s\n' "CLAP:" "$artefacts/CLAP/Klev Saturation.clap" ;;
-    AU) printf '  %-11s %s\n' "AU:" "$artefacts/AU/Klev Saturation.component" ;;
-    Standalone) printf '  %-11s %s\n' "Standalone:" "$artefacts/Standalone/Klev Saturation$([ "$(uname)" = Darwin ] && echo .app)" ;;
+    VST3) bundle="VST3/Klev Saturation.vst3" ;;
+    LV2) bundle="LV2/Klev Saturation.lv2" ;;
+    CLAP) bundle="CLAP/Klev Saturation.clap" ;;
+    AU) bundle="AU/Klev Saturation.component" ;;
+    Standalone) bundle="$standalone" ;;
   esac
+  if [ -e "$artefacts/$bundle" ]; then
+    printf '  %-11s %s\n' "$format:" "$artefacts/$bundle"
+  elif [ "$format" = CLAP ]; then
+    echo "  (no CLAP: its source was not found; CONTRIBUTING.md says where the build looks)"
+  fi
 done
 printf '  %-11s %s\n' "Renderer:" "$renderer"
-grep -qx CLAP < <(printf '%s\n' "${formats[@]}") \
-  || echo "  (no CLAP: its source was not found; CONTRIBUTING.md says where the build looks)"
 echo
 echo "To install them for yourself, where hosts look: bash scripts/install.sh"
