@@ -18,7 +18,7 @@ targets=()
 if [ -n "${KLEV_BUILD_TARGETS:-}" ]; then
   available="$(cmake --build "$build_dir" --target help)"
   for target in $KLEV_BUILD_TARGETS; do
-    grep -q "^$target:" <<<"$available" && targets+=(--target "$target")
+    if grep -qE "(^|/)$target: " <<<"$available"; then targets+=(--target "$target"); fi
   done
 fi
 cmake --build "$build_dir" --parallel "$(nproc)" ${targets[@]+"${targets[@]}"}
