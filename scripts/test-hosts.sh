@@ -80,6 +80,9 @@ if [ -z "$installed" ]; then
   mkdir -p "$HOME/.lv2" "$HOME/.vst3/presets/Tarnwick" "$HOME/.clap"
   cp -R "$artefacts/LV2/Klev Saturation.lv2" "$HOME/.lv2/"
   cp -R "$artefacts/VST3/Klev Saturation.vst3" "$HOME/.vst3/"
+  # Ardour trusts its scan of a VST3 only when the cache file is newer than the module by whole
+  # seconds, and a copy and a scan within the same second would leave the plug-in unknown to it.
+  find "$HOME/.vst3/Klev Saturation.vst3" -exec touch -d '-1 minute' {} +
   cp -R "$build_dir/presets/vst3" "$HOME/.vst3/presets/Tarnwick/Klev Saturation"
   [ -e "$artefacts/CLAP/Klev Saturation.clap" ] && cp "$artefacts/CLAP/Klev Saturation.clap" "$HOME/.clap/"
 else
