@@ -515,8 +515,15 @@ gui_ardour_preset() { # preset name
   file="$(gui_ardour_session)"
   before="$(stat -c %Y.%N "$file")"
   "$renderer" --preset "$1" --bits 32f --save-state "$gui_dir/ardour/preset.state" -o "$gui_dir/ardour/preset.wav" >/dev/null
-  xdotool windowactivate --sync "$(gui_ardour_main)" key ctrl+s 2>/dev/null
-  for _ in $(seq 1 20); do [ "$(stat -c %Y.%N "$file")" != "$before" ] && break; sleep 0.25; done
+  # The key can come while the window manager still moves the focus: pressed again until saved.
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$(gui_ardour_main)" 2>/dev/null
+    sleep 0.3
+    xdotool key ctrl+s
+    for _ in $(seq 1 20); do [ "$(stat -c %Y.%N "$file")" != "$before" ] && break; sleep 0.25; done
+    [ "$(stat -c %Y.%N "$file")" != "$before" ] && break
+  done
+  [ "$(stat -c %Y.%N "$file")" != "$before" ] || { echo "Ctrl+S in Ardour's main window saved nothing"; return 1; }
   xdotool windowactivate --sync "$(gui_wait_window "^$gui_ardour_format: Klev Saturation" 2)" 2>/dev/null
   detail="$(python3 "$hosts_dir/ardour_state.py" "$file" "$gui_ardour_format" "$gui_dir/ardour/preset.state" 2>&1)" \
     || { echo "the saved session: ${detail//$'\n'/; }"; return 1; }
