@@ -231,11 +231,16 @@ void HostKeyboard::mouseEnter (const juce::MouseEvent&)
 
 void HostKeyboard::globalFocusChanged (juce::Component*)
 {
-    // A text field of the editor took the keyboard (the name dialog takes the X focus itself), or
-    // has let it go.
+    // A text field of the editor took the keyboard (a name is asked for), or has let it go.
     const auto typing = isTyping();
     NativeWindow::selectKeys (editor, typing);
-    if (! typing)
+    if (typing)
+    {
+        if (const auto outside = NativeWindow::focusOutside (editor); outside != 0)
+            hostFocus = outside;
+        NativeWindow::takeFocus (editor);
+    }
+    else
         giveBack();
 }
 
