@@ -1,7 +1,5 @@
 #include "klev/NameDialog.h"
 
-#include "klev/NativeWindow.h"
-
 #include "klev/Palette.h"
 
 namespace klev
@@ -43,50 +41,16 @@ NameDialog::NameDialog (const juce::String& title, const juce::String& suggestio
 
 NameDialog::~NameDialog() = default;
 
-NameDialog& NameDialog::showOver (juce::Component& parent,
-                                  const juce::String& title,
-                                  const juce::String& suggestion,
-                                  TryName tryName)
-{
-    auto* dialog = new NameDialog (title, suggestion, std::move (tryName));
-    dialog->selfDeleting = true;
-    dialog->setBounds (parent.getLocalBounds());
-    parent.addAndMakeVisible (dialog);
-    dialog->toFront (false);
-    dialog->focusField();
-    return *dialog;
-}
-
-void NameDialog::focusField()
-{
-    // Inside a host the keyboard is the host's until now: the window asks for keys and takes the
-    // focus itself first, as JUCE asks for it with the time of the window's last event, which a
-    // host that moved the focus since (MusE, when the menu closed) makes X ignore.
-    NativeWindow::selectKeys (field, true);
-    NativeWindow::takeFocus (field);
-    field.grabKeyboardFocus();
-}
-
-void NameDialog::visibilityChanged()
-{
-    if (isShowing())
-        focusField();
-}
-
-void NameDialog::parentSizeChanged()
-{
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
-}
-
 void NameDialog::submit()
 {
+    if (closed)
+        return;
     const auto reason = tryName ? tryName (field.getText()) : juce::String();
     if (reason.isNotEmpty())
     {
         reasonLabel.setText (reason, juce::dontSendNotification);
         reasonLabel.setTooltip (reason);
-        focusField();
+        field.grabKeyboardFocus();
         return;
     }
     close();
@@ -99,22 +63,19 @@ void NameDialog::cancel()
 
 void NameDialog::close()
 {
+    if (closed)
+        return;
+    closed = true;
     // Let go of the keyboard first, so whoever gets it back is asked with no field focused.
     field.giveAwayKeyboardFocus();
     setVisible (false);
     if (auto callback = std::move (onClose))
         callback();
-    if (selfDeleting)
-    {
-        if (auto* parent = getParentComponent())
-            parent->removeChildComponent (this);
-        juce::MessageManager::callAsync ([dialog = this] { delete dialog; });
-    }
 }
 
 void NameDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (kBg.withAlpha (0.72f));
+    g.fillAll (kBg);
     const auto box = getLocalBounds().withSizeKeepingCentre (boxWidth, boxHeight).toFloat();
     g.setColour (kPanel);
     g.fillRoundedRectangle (box, 6.0f);

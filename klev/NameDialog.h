@@ -6,13 +6,10 @@
 
 namespace klev
 {
-/** Asks for a name inside the editor, over whatever it covers: a title, a text field holding the
-    suggestion (selected, so typing replaces it), a line for why a name was refused, OK and Cancel.
-
-    It lives in the editor's own window rather than in a window of its own, so the keyboard it
-    takes is the editor's window's, which the host gave it, and the field has the keyboard as soon
-    as the dialog shows. Return is OK and Escape is Cancel. A refused name keeps the dialog open with
-    the text as typed and the reason under it. */
+/** The box that asks for a name: a title, a text field holding the suggestion (selected, so typing
+    replaces it), a line for why a name was refused, OK and Cancel. Return is OK and Escape is
+    Cancel. A refused name keeps the box open with the text as typed and the reason under it.
+    NameDialogWindow shows it in a window of its own. */
 class NameDialog final : public juce::Component
 {
 public:
@@ -22,24 +19,15 @@ public:
     NameDialog (const juce::String& title, const juce::String& suggestion, TryName tryName);
     ~NameDialog() override;
 
-    /** Called once when the dialog has closed (taken or cancelled), before it is deleted. */
+    /** Called once when the box has closed (taken or cancelled); it is hidden by then. */
     std::function<void()> onClose;
-
-    /** Covers the parent, takes the keyboard for its field and deletes itself when it closes. */
-    static NameDialog& showOver (juce::Component& parent,
-                                 const juce::String& title,
-                                 const juce::String& suggestion,
-                                 TryName tryName);
 
     void submit();
     void cancel();
+    bool isClosed() const noexcept { return closed; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void visibilityChanged() override;
-    void parentSizeChanged() override;
-    void focusField();
-    void mouseDown (const juce::MouseEvent&) override {} // the panel under it stays still
 
     juce::Label titleLabel, reasonLabel;
     juce::TextEditor field;
@@ -51,7 +39,7 @@ private:
     void close();
 
     TryName tryName;
-    bool selfDeleting = false;
+    bool closed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameDialog)
 };

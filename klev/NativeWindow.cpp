@@ -48,6 +48,55 @@ bool isWithin (::Display* display, ::Window inner, ::Window window)
     return system != nullptr && system->isX11Available() ? system->getDisplay() : nullptr;
 }
 
+/** The top-level window the window manager manages that window sits in (the nearest ancestor
+    carrying WM_STATE), or with none running, its ancestor just below the root. */
+::Window managedTopOf (::Display* display, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto wmState = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "WM_STATE");
+    ::Window top = 0;
+    for (auto w = window; w != 0;)
+    {
+        if (wmState != None)
+        {
+            const juce::XWindowSystemUtilities::GetXProperty
+                state (display, w, wmState, 0, 2, false, wmState);
+            if (state.success && state.actualType == wmState)
+                return w;
+        }
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            x->xFree (children);
+        top = w;
+        if (parent == root)
+            break;
+        w = parent;
+    }
+    return top;
+}
+
+void setAtoms (::Display* display,
+               ::Window window,
+               const char* property,
+               std::initializer_list<const char*> names)
+{
+    std::vector<Atom> atoms;
+    for (const auto* name : names)
+        atoms.push_back (juce::XWindowSystemUtilities::Atoms::getCreating (display, name));
+    juce::X11Symbols::getInstance()->xChangeProperty (
+        display,
+        window,
+        juce::XWindowSystemUtilities::Atoms::getCreating (display, property),
+        XA_ATOM,
+        32,
+        PropModeReplace,
+        reinterpret_cast<const unsigned char*> (atoms.data()),
+        (int) atoms.size());
+}
+
 ::Window currentFocus (::Display* d)
 {
     ::Window focused = 0;
@@ -140,6 +189,31 @@ void NativeWindow::takeFocus (const juce::Component& component)
     juce::X11Symbols::getInstance()->xFlush (d);
 }
 
+void NativeWindow::makeDialogFor (juce::Component& dialog, const juce::Component& owner)
+{
+    auto* d = display();
+    const auto window = windowOf (dialog);
+    const auto ownerWindow = windowOf (owner);
+    if (d == nullptr || window == 0)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (const auto top = ownerWindow != 0 ? managedTopOf (d, ownerWindow) : 0; top != 0)
+        juce::X11Symbols::getInstance()->xChangeProperty (d,
+                                                          window,
+                                                          XA_WM_TRANSIENT_FOR,
+                                                          XA_WINDOW,
+                                                          32,
+                                                          PropModeReplace,
+                                                          reinterpret_cast<const unsigned char*> (&top),
+                                                          1);
+    setAtoms (d, window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
+    setAtoms (d,
+              window,
+              "_NET_WM_STATE",
+              {"_NET_WM_STATE_MODAL", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    juce::X11Symbols::getInstance()->xFlush (d);
+}
+
 void NativeWindow::selectKeys (const juce::Component& component, bool wanted)
 {
     auto* d = display();
@@ -181,6 +255,11 @@ bool NativeWindow::giveFocusBack (const juce::Component&, juce::uint64)
 }
 
 void NativeWindow::takeFocus (const juce::Component&) {}
+
+void NativeWindow::makeDialogFor (juce::Component& dialog, const juce::Component&)
+{
+    dialog.setAlwaysOnTop (true);
+}
 
 void NativeWindow::selectKeys (const juce::Component&, bool) {}
 #endif

@@ -39,6 +39,12 @@ bool giveFocusBack (const juce::Component& component, juce::uint64 window);
     would ask with). */
 void takeFocus (const juce::Component& component);
 
+/** Makes the top-level window of dialog a modal dialog of the window that owner sits in (on X11:
+    transient for the top window the window manager manages, typed as a dialog, modal, off the
+    taskbar), so that the window manager keeps it above that window and focuses it when it maps.
+    Call it before the window is first shown. Elsewhere it keeps the window above all others. */
+void makeDialogFor (juce::Component& dialog, const juce::Component& owner);
+
 /** Whether the component's own window asks for key presses. When it does not, a key pressed with
     the pointer over it goes on to the host's window around it, as if ours were not there: X sends
     a key to the window under the pointer when the focus is on one of its ancestors (some window

@@ -62,12 +62,23 @@ PresetBar::PresetBar (PresetSession& sessionToShow, std::unique_ptr<PresetSource
     askForName =
         [this] (const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)
     {
-        auto& cover = getParentComponent() != nullptr ? *getParentComponent() : *this;
-        NameDialog::showOver (cover, title, suggestion, std::move (tryName)).onClose =
-            [safe = juce::Component::SafePointer (this)]
+        if (nameDialog != nullptr && ! nameDialog->getDialog().isClosed())
         {
-            if (safe != nullptr)
-                safe->popupClosed();
+            nameDialog->raise();
+            return;
+        }
+        auto& cover = getParentComponent() != nullptr ? *getParentComponent() : *this;
+        nameDialog = std::make_unique<NameDialogWindow> (cover, title, suggestion, std::move (tryName));
+        nameDialog->onClose = [this, closing = nameDialog.get()]
+        {
+            // Its window is still handling the key or click that closed it.
+            juce::MessageManager::callAsync (
+                [safe = juce::Component::SafePointer (this), closing]
+                {
+                    if (safe != nullptr && safe->nameDialog.get() == closing)
+                        safe->nameDialog.reset();
+                });
+            popupClosed();
         };
     };
     showMessage = [this] (const juce::String& message)
@@ -118,9 +129,14 @@ void PresetBar::setShortcutsShown (bool shown)
 
 void PresetBar::visibilityChanged()
 {
-    // Hidden with the editor's window: what changed meanwhile is one step when it shows again.
+    // Hidden with the editor's window: what changed meanwhile is one step when it shows again. A
+    // name being asked for goes too, rather than float alone over a host that hid the editor.
     if (! isVisible())
+    {
         stopTimer();
+        if (nameDialog != nullptr)
+            nameDialog->getDialog().cancel();
+    }
     else if (! isTimerRunning())
     {
         refresh();

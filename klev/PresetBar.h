@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "klev/NameDialog.h"
+#include "klev/NameDialogWindow.h"
 #include "klev/PresetSession.h"
 #include "klev/PresetSource.h"
 
@@ -45,7 +46,7 @@ public:
 
     /** Asks for a name and offers each one given to tryName, which returns an empty string when it
         took the name or why it refused it (the asking goes on then). Never calls tryName when the
-        user cancels. A NameDialog over the bar's parent by default. */
+        user cancels. A NameDialogWindow over the bar's parent by default. */
     std::function<void (
         const juce::String& title, const juce::String& suggestion, NameDialog::TryName tryName)>
         askForName;
@@ -88,6 +89,7 @@ private:
     std::vector<PresetInfo> presets; // as last listed: the menu's items are indexes into it
     juce::StringArray skipped;       // why files were left out of that list
     float scale = 1.0f;
+    std::unique_ptr<NameDialogWindow> nameDialog; // the default askForName's, while it is open
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };
