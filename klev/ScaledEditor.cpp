@@ -1,5 +1,6 @@
 #include "klev/ScaledEditor.h"
 
+#include "klev/DesktopScale.h"
 #include "klev/Palette.h"
 #include "klev/Utf8.h"
 
@@ -60,6 +61,16 @@ float readSavedScale()
     return scaleFromFileContent (head.getData(), head.getSize());
 }
 
+/** Scales every window of the standalone app (the editor's, its menus, dialogs and tips) by what
+    the desktop asks beyond JUCE's own reading of it (XSETTINGS' window scale only). */
+void scaleTheAppForTheDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto* main = desktop.getDisplays().getPrimaryDisplay();
+    const auto jucesOwn = main != nullptr ? main->scale / (double) desktop.getGlobalScaleFactor() : 1.0;
+    desktop.setGlobalScaleFactor ((float) std::max (1.0, desktopScale (readDesktopSettings()) / jucesOwn));
+}
+
 /** Best effort: a folder or file that cannot be written leaves the old file as it was. */
 void saveScale (float scale)
 {
@@ -78,9 +89,16 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& processorToShow, juce::AudioPr
     setLookAndFeel (&stripLook);
     addAndMakeVisible (*inner);
     if (processorToShow.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
         setWantsKeyboardFocus (true);
+        scaleTheAppForTheDesktop();
+        setResizable (true, false); // before the app's window asks
+    }
     else
+    {
         hostKeyboard = std::make_unique<HostKeyboard> (*this);
+        desktop = desktopScale (readDesktopSettings());
+    }
 
     sizeButton.setColour (juce::TextButton::buttonColourId, kPanel);
     sizeButton.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xb2));
@@ -124,19 +142,30 @@ void ScaledEditor::followHostWindow()
     if (! seen)
         tooltips.reset();
 
-    // LV2 hosts on GTK and Qt keep their window when the editor asks for a smaller one, and leave
-    // the rest of it empty: take the whole window, and the panel scales to fill it.
-    // A host that does follow gets a second to do so.
+    // Hosts on GTK and Qt keep their window when the editor asks for a smaller one, and a Qt host
+    // makes it larger by its own scale: take the whole window; the panel fills it at that scale,
+    // or at the size chosen, centred. A host that does follow gets a second to do so.
     const auto settling =
         lastSizeRequest != 0 && juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
-    if (peer == nullptr || ! seen || settling
-        || processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
+    if (peer == nullptr || ! seen || settling || takesKeys())
         return;
     const auto host = NativeWindow::hostWindowSize (*this);
     auto& top = peer->getComponent();
     const auto scaleFactor = (float) peer->getPlatformScaleFactor();
     const auto own = (top.getLocalBounds().toFloat() * scaleFactor).toNearestInt();
-    if (! host.isEmpty() && (host.getWidth() > own.getWidth() || host.getHeight() > own.getHeight()))
+    const auto asked = wantedSize().toFloat() * appliedDesktopScale() * hostScale * scaleFactor;
+    if (host.isEmpty() || asked.x <= 0.0f || asked.y <= 0.0f)
+        return;
+    if (lastSizeRequest == 0) // the host's own scale, until a size is chosen here
+        hostRatio =
+            std::max (1.0f, std::min ((float) host.getWidth() / asked.x, (float) host.getHeight() / asked.y));
+    if (const auto limit = appliedDesktopScale() * hostRatio; ! juce::approximatelyEqual (limit, fillLimit))
+    {
+        fillLimit = limit;
+        resized();
+        repaint();
+    }
+    if (host.getWidth() > own.getWidth() || host.getHeight() > own.getHeight())
         top.setSize (juce::roundToInt ((float) host.getWidth() / scaleFactor),
                      juce::roundToInt ((float) host.getHeight() / scaleFactor));
 }
@@ -215,6 +244,35 @@ void ScaledEditor::setScale (float newScale)
     apply();
 }
 
+void ScaledEditor::setScaleFactor (float newScale)
+{
+    const auto before = appliedDesktopScale();
+    hostScale = newScale;
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    if (juce::approximatelyEqual (before, appliedDesktopScale()))
+        return;
+    apply();
+    // The wrappers set the editor back to its old size after telling the scale: size it again
+    // once they are done.
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<ScaledEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->apply();
+        });
+}
+
+void ScaledEditor::setDesktopScale (float newScale)
+{
+    desktop = newScale;
+    apply();
+}
+
+float ScaledEditor::appliedDesktopScale() const noexcept
+{
+    return juce::approximatelyEqual (hostScale, 1.0f) ? desktop : 1.0f;
+}
+
 void ScaledEditor::apply()
 {
     const juce::ScopedValueSetter<bool> guard (applying, true);
@@ -223,8 +281,20 @@ void ScaledEditor::apply()
     if (text != sizeButton.getButtonText())
         sizeButton.setButtonText (text); // repaints itself only when the text changes
 
-    setSize (juce::roundToInt ((float) inner->getWidth() * scale),
-             juce::roundToInt ((float) inner->getHeight() * scale) + stripHeight);
+    const auto wanted = wantedSize();
+    if (isResizable())
+    {
+        // The app's window keeps the editor's proportions, and its text readable.
+        getConstrainer()->setFixedAspectRatio ((double) wanted.x / (double) wanted.y);
+        const auto smallest = juce::Point<float> ((float) inner->getWidth() * 0.75f,
+                                                  (float) inner->getHeight() * 0.75f + stripHeight);
+        setResizeLimits (juce::roundToInt (smallest.x),
+                         juce::roundToInt (smallest.y),
+                         wanted.x * 4,
+                         wanted.y * 4);
+    }
+    const auto factor = appliedDesktopScale();
+    setSize (juce::roundToInt ((float) wanted.x * factor), juce::roundToInt ((float) wanted.y * factor));
     layOut(); // also when the size stayed: the scale inside it has changed
     sizeButton.toFront (false);
     choiceButton.toFront (false);
@@ -253,17 +323,19 @@ juce::Point<int> ScaledEditor::wantedSize() const
 
 void ScaledEditor::layOut()
 {
-    // Everything is laid out at the size asked for, then the whole of it (strip and panel) is
-    // scaled to fill the window the host gave, when that is another size, and centred.
+    // Everything is laid out at the size chosen, then the whole of it (strip and panel) is
+    // scaled to fill the window (the desktop's scale, the host's, the app's window resized), up to
+    // what the host's scale allows, and centred.
     const auto wanted = wantedSize();
     fill = 1.0f;
     if (getLocalBounds().getBottomRight() != wanted && wanted.x > 0 && wanted.y > 0
         && ! getLocalBounds().isEmpty())
-        fill = std::min ((float) getWidth() / (float) wanted.x, (float) getHeight() / (float) wanted.y);
+        fill = std::min (
+            {(float) getWidth() / (float) wanted.x, (float) getHeight() / (float) wanted.y, fillLimit});
     shownScale = scale * fill;
     const auto place = juce::AffineTransform::scale (fill).translated (
         std::max (0.0f, ((float) getWidth() - (float) wanted.x * fill) * 0.5f),
-        0.0f);
+        fill < fillLimit ? 0.0f : std::max (0.0f, ((float) getHeight() - (float) wanted.y * fill) * 0.5f));
 
     inner->setTopLeftPosition (0, 0);
     inner->setTransform (

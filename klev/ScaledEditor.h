@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,9 +42,12 @@ struct StripChoice
     (the scaling is a component transform) and may resize itself: the wrapper follows. The strip
     can hold one choice beside the size button (setStripChoice) and a preset bar at its left.
 
-    A host that keeps its window at another size (it could not follow, or it scales for the
-    desktop) gets the whole editor, strip and panel, scaled to fill that window, centred, with
-    nothing left empty.
+    The size multiplies with the desktop's scale: the one the host tells (setScaleFactor), else
+    the desktop's own (klev::desktopScale), which the editor applies itself, sharp. The standalone
+    app sets it for all its windows (JUCE's global scale), and its window can be resized, keeping
+    the editor's proportions. A host whose window is larger by its own scale (a Qt host sizes it at
+    its ratio) gets the whole editor, strip and panel, scaled to fill it. A host that keeps its
+    window when a smaller size is chosen gets the editor at that size, centred in it.
 
     Inside a host the keyboard stays the host's (HostKeyboard): the editor takes it only while a
     text field is edited. The standalone app's window is the editor's own, so there the strip's
@@ -62,6 +66,13 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
 
+    /** The host's scale: the desktop's own is applied only while the host tells none (or 1). */
+    void setScaleFactor (float newScale) override;
+
+    /** Draws at this desktop scale when the host tells none, instead of the desktop's own: for
+        tools and tests. */
+    void setDesktopScale (float newScale);
+
     /** Lays out and resizes for the current scale. */
     void apply();
 
@@ -71,8 +82,8 @@ public:
 
     float getScale() const noexcept { return scale; }
 
-    /** The scale the panel is drawn at: the chosen one, times what fills a window the host gave
-        at another size (kept at the old size, or scaled for the desktop). */
+    /** The scale the panel is drawn at: the chosen one, times the desktop's, times what fills a
+        window the host made larger by its own scale (in the host's coordinates). */
     float getShownScale() const noexcept { return shownScale; }
     juce::AudioProcessorEditor& getInner() noexcept { return *inner; }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
@@ -93,9 +104,10 @@ public:
     /** Shows the choice's current value now (the editor also does so a few times a second). */
     void refreshChoice();
 
-    /** Shows the wrapped editor while the window can be seen, hides it while it cannot, and in an
-        LV2 host that kept its window larger than the editor asked, grows to fill it (the timer
-        asks a few times a second). */
+    /** Shows the wrapped editor while the window can be seen, hides it while it cannot, and in a
+        host that kept its window larger than the editor asked, grows to fill it: scaled by the
+        ratio the host's window had when the editor opened, centred (the timer asks a few times a
+        second). */
     void followHostWindow();
 
     /** Whether the keys typed into the host's window reach this editor: in the standalone app. */
@@ -104,7 +116,8 @@ public:
 private:
     void cycleScale();
     void layOut();
-    juce::Point<int> wantedSize() const;
+    juce::Point<int> wantedSize() const; // at the chosen size, before the desktop's scale
+    float appliedDesktopScale() const noexcept;
     void timerCallback() override;
 
     StripLook stripLook; // first in, last out: every child below draws with it
@@ -119,7 +132,11 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<HostKeyboard> hostKeyboard;
     float scale = 1.0f, shownScale = 1.0f;
-    float fill = 1.0f; // how much larger (or smaller) the host's window is than the size asked for
+    float fill = 1.0f;      // how much larger (or smaller) the window is than the size at 1x
+    float desktop = 1.0f;   // the desktop's scale, applied while the host tells none
+    float hostScale = 1.0f; // what the host told through setScaleFactor
+    float hostRatio = 1.0f; // how much larger than asked the host made its window when it opened
+    float fillLimit = std::numeric_limits<float>::max(); // in a host: its scale times the desktop's
     juce::uint32 lastSizeRequest = 0; // when the size button last asked for a size (ms counter)
     bool applying = false;
 

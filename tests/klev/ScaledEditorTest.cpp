@@ -346,3 +346,26 @@ TEST_F (ScaledEditorTest, aWindowTheHostKeepsAtAnotherSizeIsFilledByTheWholeEdit
         EXPECT_NEAR (button.getWidth(), 44.0f * fill, 2.0f); // whole pixels, rounded outwards
     }
 }
+
+TEST_F (ScaledEditorTest, theDesktopsScaleMultipliesTheSizeUntilTheHostTellsItsOwn)
+{
+    const auto editor = openEditor();
+    const auto natural = editor->getBounds();
+    editor->setDesktopScale (2.0f);
+    EXPECT_EQ (editor->getWidth(), natural.getWidth() * 2);
+    EXPECT_EQ (editor->getHeight(), natural.getHeight() * 2);
+    EXPECT_FLOAT_EQ (editor->getShownScale(), 2.0f) << "drawn at 2x, not upscaled";
+    const auto button = editor->getSizeButton().getBoundsInParent();
+    EXPECT_EQ (button.getRight(), editor->getWidth() - 12) << "the strip scales with it";
+
+    editor->setScale (0.85f); // the two multiply
+    EXPECT_EQ (editor->getWidth(), juce::roundToInt (natural.getWidth() * 0.85f) * 2);
+    EXPECT_FLOAT_EQ (editor->getShownScale(), 1.7f);
+
+    editor->setScale (1.0f);
+    editor->setScaleFactor (1.5f); // the host's scale, applied by the host's transform instead
+    EXPECT_EQ (editor->getBounds(), natural);
+    EXPECT_FLOAT_EQ (editor->getShownScale(), 1.0f);
+    editor->setScaleFactor (1.0f);
+    EXPECT_EQ (editor->getWidth(), natural.getWidth() * 2);
+}

@@ -22,12 +22,14 @@ int fail (const juce::String& message, int code)
 }
 
 const char* const usage =
-    "usage: klev-editor-shot [-o OUTPUT.png] [--scale 100|85|75] [--preset NAME] [--PARAM VALUE ...]\n"
+    "usage: klev-editor-shot [-o OUTPUT.png] [--scale 100|85|75] [--desktop-scale 1..4]\n"
+    "                        [--preset NAME] [--PARAM VALUE ...]\n"
     "\n"
     "Runs the built-in demo signal through Klev Saturation with the given settings (a factory\n"
     "preset, chosen as in the preset bar, and the parameters of klev-render --help on top), then\n"
     "renders the plug-in's editor as a host would show it, top strip included, to a PNG (default:\n"
-    "klev-editor.png).\n";
+    "klev-editor.png). --desktop-scale draws it as at that desktop scale (default 1, whatever the\n"
+    "desktop running the tool says).\n";
 
 /** Plays the demo through the processor, stopping in a loud passage so the meters are lit. */
 void playDemo (SaturationProcessor& processor)
@@ -55,6 +57,7 @@ int main (int argc, char* argv[])
 
     auto output = juce::File::getCurrentWorkingDirectory().getChildFile ("klev-editor.png");
     auto scalePercent = 100;
+    auto desktopScale = 1.0f;
     juce::StringArray parameterArgs;
     for (int i = 0; i < args.size(); ++i)
     {
@@ -63,7 +66,8 @@ int main (int argc, char* argv[])
             std::printf ("%s", usage);
             return 0;
         }
-        if ((args[i] == "-o" || args[i] == "--output" || args[i] == "--scale") && i + 1 >= args.size())
+        if ((args[i] == "-o" || args[i] == "--output" || args[i] == "--scale" || args[i] == "--desktop-scale")
+            && i + 1 >= args.size())
             return fail (args[i] + " needs a value", 2);
         if (args[i] == "-o" || args[i] == "--output")
             output = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
@@ -72,6 +76,12 @@ int main (int argc, char* argv[])
             scalePercent = args[++i].trimCharactersAtEnd ("%").getIntValue();
             if (scalePercent != 100 && scalePercent != 85 && scalePercent != 75)
                 return fail ("--scale takes 100, 85 or 75", 2);
+        }
+        else if (args[i] == "--desktop-scale")
+        {
+            desktopScale = args[++i].getFloatValue();
+            if (desktopScale < 1.0f || desktopScale > 4.0f)
+                return fail ("--desktop-scale takes 1 to 4", 2);
         }
         else
             parameterArgs.add (args[i]);
@@ -100,6 +110,7 @@ int main (int argc, char* argv[])
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto& wrapper = dynamic_cast<klev::ScaledEditor&> (*editor);
     wrapper.setScale (static_cast<float> (scalePercent) / 100.0f);
+    wrapper.setDesktopScale (desktopScale);
     auto& panel = dynamic_cast<SatEditor&> (wrapper.getInner()).getPanel();
     for (int tick = 0; tick < 3; ++tick)
         panel.refresh(); // enable rules and meter ballistics, as the panel's timer would
