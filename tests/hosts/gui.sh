@@ -1,5 +1,7 @@
 # The editor in the hosts' own windows, as a producer uses it: sourced by scripts/test-hosts.sh,
-# whose record, have, display, work, pids, lv2_uri and clap it uses. Each host gets the same checks
+# whose record, have, display, work, pids, lv2_uri and clap it uses (display, the screen, is there
+# once gui_lacking has asked for it: each run_gui_* is a job of the matrix's own, with its own
+# screen, window manager, JACK server and home). Each host gets the same checks
 # through the same few helpers: the editor opens complete; a factory preset chosen with the mouse
 # reaches the host; a name typed into "Save as..." without clicking the field is saved; after a
 # knob is moved the keyboard is still the host's (its Ctrl+S works); the size button's 85 % resizes
@@ -152,7 +154,53 @@ gui_menu_first_category=(76 33)
 gui_menu_first_preset=(255 33)
 gui_drive_knob=(345 332)
 gui_size_button=(648 13)
-gui_name_cancel=(439 304) # the name dialog's Cancel
+
+# The host's own windows, with their titles: a key that reached it shows here (a dialog opened, a
+# track added and the session marked changed).
+gui_host_windows() { # host pid
+  wmctrl -lp 2>/dev/null | awk -v pid="$1" '$3 == pid { $2 = ""; $3 = ""; $4 = ""; print }' | sort
+}
+
+# "Save as..." from the preset menu, a name typed at once (no click in the field) and Return. The
+# name dialog is a window of its own, which must hold the keyboard while the keys are typed; then
+# the preset is saved under exactly what was typed (a key lost to the host would be missing from
+# it), the dialog is gone and the host's windows are as they were. Prints what it saw; status 0
+# when all of that holds. A dialog left open is cancelled, so the clicks that follow land.
+gui_save_as_typed() { # editor window, host pid, name
+  local editor="$1" pid="$2" typed="$3"
+  local file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$3.vstpreset" before after dialog focused left shot
+  rm -f "$file"
+  before="$(gui_host_windows "$pid")"
+  gui_click "$editor" "${gui_name_button[@]}"
+  sleep 0.8
+  gui_click "$editor" "${gui_menu_save_as[@]}"
+  sleep 0.8
+  dialog="$(xdotool search --onlyvisible --name '^Save the settings as a preset$' 2>/dev/null | head -1)"
+  focused="$(xdotool getwindowfocus -f 2>/dev/null)"
+  xdotool type --delay 20 "$typed"
+  xdotool key Return
+  sleep 1
+  after="$(gui_host_windows "$pid")"
+  left="$(xdotool search --onlyvisible --name '^Save the settings as a preset$' 2>/dev/null | head -1)"
+  if [ -e "$file" ] && [ -n "$dialog" ] && [ "$focused" = "$dialog" ] && [ -z "$left" ] && [ "$before" = "$after" ]; then
+    rm -f "$file"
+    echo "$typed.vstpreset"
+    return 0
+  fi
+  shot="$(printf '%s' "$typed" | tr -c 'A-Za-z0-9' '-')"
+  gui_shot "save-as-$shot"
+  if [ -n "$left" ]; then
+    xdotool windowactivate --sync "$left" key Escape 2>/dev/null
+    sleep 0.5
+  fi
+  [ -e "$file" ] || printf 'no %s.vstpreset; ' "$typed"
+  rm -f "$file"
+  printf 'the dialog %s, the keys went to %s; ' "${dialog:-never showed}" "$(printf '0x%x' "${focused:-0}")"
+  [ -z "$left" ] || printf 'the dialog stayed open; '
+  [ "$before" = "$after" ] || printf 'the host changed its windows (%s -> %s); ' "${before//$'\n'/, }" "${after//$'\n'/, }"
+  echo "$gui_dir/save-as-$shot.png"
+  return 1
+}
 
 # The checks every host gets, on an editor already open. The caller says how its host shows a
 # factory preset (a function given the preset's name) and how it closes and reopens the editor.
@@ -207,27 +255,28 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
     || record FAIL "$host" "keyboard stays with the host after the preset menu" "(the editor or its menu kept it)"
 
   # "Save as...": typed at once, no click in the field; Return saves under what was typed.
-  local typed="Typed In $host" file
+  local typed="Typed In $host" detail
   typed="${typed//[^A-Za-z0-9 ]/ }"
-  file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$typed.vstpreset"
-  rm -f "$file"
-  gui_click "$editor" "${gui_name_button[@]}"
-  sleep 0.8
-  gui_click "$editor" "${gui_menu_save_as[@]}"
-  sleep 0.8
-  xdotool type --delay 20 "$typed"
-  xdotool key Return
-  sleep 1
-  if [ -e "$file" ]; then
-    record PASS "$host" "name typed into \"Save as...\" without a click is saved" "($typed.vstpreset)"
+  if detail="$(gui_save_as_typed "$editor" "$pid" "$typed")"; then
+    record PASS "$host" "name typed into \"Save as...\" without a click is saved" "($detail)"
   else
-    gui_shot "$host-save-as"
-    record FAIL "$host" "name typed into \"Save as...\" without a click is saved" \
-      "(no $file, the keys went to $(printf '0x%x' "$(xdotool getwindowfocus -f)"); $gui_dir/$host-save-as.png)"
-    gui_click "$editor" "${gui_name_cancel[@]}" # the dialog left open would take the clicks that follow
-    sleep 0.5
+    record FAIL "$host" "name typed into \"Save as...\" without a click is saved" "($detail)"
   fi
-  rm -f "$file"
+  if [ -n "${KLEV_GUI_NAME_SOAK:-}" ]; then
+    local saved=0 attempt failures=()
+    for attempt in $(seq 1 "$KLEV_GUI_NAME_SOAK"); do
+      if detail="$(gui_save_as_typed "$editor" "$pid" "Soak $attempt Take B")"; then
+        saved=$((saved + 1))
+      else
+        failures+=("$attempt: $detail")
+      fi
+    done
+    if [ "$saved" = "$KLEV_GUI_NAME_SOAK" ]; then
+      record PASS "$host" "$saved of $KLEV_GUI_NAME_SOAK typed names saved, no key to the host" "(soak)"
+    else
+      record FAIL "$host" "$saved of $KLEV_GUI_NAME_SOAK typed names saved, no key to the host" "(${failures[*]})"
+    fi
+  fi
   gui_focus_with_host "$editor" \
     || record FAIL "$host" "keyboard back with the host after the name dialog" "(the editor kept it)"
 
