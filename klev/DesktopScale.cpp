@@ -49,7 +49,9 @@ float desktopScale (const DesktopSettings& settings)
     // GNOME's Xft/DPI already holds its window scale (192 at 2x), so the largest counts, not a product.
     const auto dpiScale = settings.xsettingsDpi > 0 ? settings.xsettingsDpi / 1024.0 / 96.0
                                                     : scaleFromResources (settings.resources);
-    const auto largest = std::max ({1.0, windowScale, dpiScale, qtScale (settings)});
+    const auto largest = settings.gtkInProcess
+                             ? std::max ({1.0, dpiScale / std::max (1.0, windowScale), qtScale (settings)})
+                             : std::max ({1.0, windowScale, dpiScale, qtScale (settings)});
     // Quarter steps: 144 DPI is 1.5, and a DPI a little above 96 (100, a screen's true one) stays 1.
     return (float) juce::jlimit (1.0, 4.0, std::round (largest * 4.0) / 4.0);
 }
@@ -61,12 +63,15 @@ DesktopSettings readDesktopSettings()
     settings.qtScaleFactor = juce::SystemStats::getEnvironmentVariable ("QT_SCALE_FACTOR", {});
     settings.qtScreenScaleFactors = juce::SystemStats::getEnvironmentVariable ("QT_SCREEN_SCALE_FACTORS", {});
 #if JUCE_LINUX || JUCE_BSD
-    for (const auto* qtCore : {"libQt6Core.so.6", "libQt5Core.so.5"})
-        if (auto* handle = dlopen (qtCore, RTLD_LAZY | RTLD_NOLOAD))
-        {
-            settings.qtInProcess = true;
+    const auto loaded = [] (const char* library)
+    {
+        auto* handle = dlopen (library, RTLD_LAZY | RTLD_NOLOAD); // only asks: loads nothing
+        if (handle != nullptr)
             dlclose (handle);
-        }
+        return handle != nullptr;
+    };
+    settings.qtInProcess = loaded ("libQt6Core.so.6") || loaded ("libQt5Core.so.5");
+    settings.gtkInProcess = loaded ("libgtk-3.so.0");
 
     auto* windowSystem = juce::XWindowSystem::getInstance();
     auto* display =

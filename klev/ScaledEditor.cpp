@@ -3,6 +3,7 @@
 #include "klev/DesktopScale.h"
 #include "klev/Palette.h"
 #include "klev/Utf8.h"
+#include "klev/WindowSizeHints.h"
 
 namespace klev
 {
@@ -147,6 +148,8 @@ void ScaledEditor::followHostWindow()
     // or at the size chosen, centred. A host that does follow gets a second to do so.
     const auto settling =
         lastSizeRequest != 0 && juce::Time::getMillisecondCounter() - lastSizeRequest < 1000;
+    if (isResizable())
+        keepTheAppsWindowInShape();
     if (peer == nullptr || ! seen || settling || takesKeys())
         return;
     const auto host = NativeWindow::hostWindowSize (*this);
@@ -313,6 +316,36 @@ void ScaledEditor::resized()
 {
     const juce::ScopedValueSetter<bool> guard (applying, true);
     layOut();
+}
+
+void ScaledEditor::keepTheAppsWindowInShape()
+{
+    // JUCE hands its border's drags to the window manager, which knows nothing of the editor's
+    // limits unless told: its smallest size and its proportions, JUCE's bar and border aside.
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (window == this || peer == nullptr || getConstrainer() == nullptr)
+        return;
+    const auto toPhysical = window->getDesktopScaleFactor() * (float) peer->getPlatformScaleFactor();
+    const auto editorArea = window->getLocalArea (this, getLocalBounds());
+    const auto base = (juce::Point<float> ((float) (window->getWidth() - editorArea.getWidth()),
+                                           (float) (window->getHeight() - editorArea.getHeight()))
+                       * toPhysical)
+                          .roundToInt();
+    const auto smallest = (juce::Point<float> ((float) getConstrainer()->getMinimumWidth(),
+                                               (float) getConstrainer()->getMinimumHeight())
+                           * toPhysical)
+                              .roundToInt();
+    const std::array hints{smallest.x + base.x,
+                           smallest.y + base.y,
+                           base.x,
+                           base.y,
+                           wantedSize().x,
+                           wantedSize().y};
+    if (hints == sizeHints)
+        return;
+    sizeHints = hints;
+    setWindowSizeHints (*window, {hints[0], hints[1]}, base, wantedSize());
 }
 
 juce::Point<int> ScaledEditor::wantedSize() const

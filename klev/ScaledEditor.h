@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -118,6 +119,7 @@ private:
     void layOut();
     juce::Point<int> wantedSize() const; // at the chosen size, before the desktop's scale
     float appliedDesktopScale() const noexcept;
+    void keepTheAppsWindowInShape();
     void timerCallback() override;
 
     StripLook stripLook; // first in, last out: every child below draws with it
@@ -139,6 +141,7 @@ private:
     float fillLimit = std::numeric_limits<float>::max(); // in a host: its scale times the desktop's
     juce::uint32 lastSizeRequest = 0; // when the size button last asked for a size (ms counter)
     bool applying = false;
+    std::array<int, 6> sizeHints{}; // what the app's window manager was last told (keepTheAppsWindowInShape)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)
 };

@@ -85,6 +85,31 @@ TEST (DesktopScale, eachWayADesktopSaysItsScale)
              return s;
          }(),
          1.0f},
+        {"a GTK host scales its windows by GDK_SCALE",
+         []
+         {
+             klev::DesktopSettings s;
+             s.gdkScale = "2";
+             s.gtkInProcess = true;
+             return s;
+         }(),
+         1.0f},
+        {"in a GTK host at 2x, GNOME's DPI is its window scale",
+         [=]
+         {
+             auto s = gnomeAt2x;
+             s.gtkInProcess = true;
+             return s;
+         }(),
+         1.0f},
+        {"in a GTK host at 1x, the fonts' DPI is the editor's",
+         []
+         {
+             auto s = withResources ("Xft.dpi: 192");
+             s.gtkInProcess = true;
+             return s;
+         }(),
+         2.0f},
         {"the largest way counts",
          []
          {
