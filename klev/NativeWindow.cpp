@@ -7,6 +7,36 @@ namespace klev
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+/** Keeps the X errors of our requests from the host's own handler while it lives: inside a host
+    JUCE installs none, and GTK's, which then gets every connection's errors, ends the host. A
+    window of another client's (the host's focus window, its ancestors) may be gone by the time a
+    request about it arrives. Every error in its scope is ignored; the sync at its end collects them
+    while it is still set. */
+class ScopedErrorTrap
+{
+public:
+    explicit ScopedErrorTrap (::Display* displayToSync)
+        : display (displayToSync)
+        , previous (juce::X11Symbols::getInstance()->xSetErrorHandler (ignore))
+    {
+    }
+
+    ~ScopedErrorTrap()
+    {
+        juce::X11Symbols::getInstance()->xSync (display, False);
+        juce::X11Symbols::getInstance()->xSetErrorHandler (previous);
+    }
+
+    ScopedErrorTrap (const ScopedErrorTrap&) = delete;
+    ScopedErrorTrap& operator= (const ScopedErrorTrap&) = delete;
+
+private:
+    static int ignore (::Display*, XErrorEvent*) { return 0; }
+
+    ::Display* display;
+    XErrorHandler previous;
+};
+
 ::Window windowOf (const juce::Component& component)
 {
     const auto* peer = component.getPeer();
@@ -115,6 +145,7 @@ bool NativeWindow::isOnScreen (const juce::Component& component)
     if (d == nullptr || window == 0)
         return true;
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     return isViewable (d, window);
 }
 
@@ -125,6 +156,7 @@ juce::Rectangle<int> NativeWindow::hostWindowSize (const juce::Component& compon
     if (d == nullptr || window == 0)
         return {};
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     auto* x = juce::X11Symbols::getInstance();
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -149,6 +181,7 @@ juce::uint64 NativeWindow::focusOutside (const juce::Component& component)
     if (d == nullptr || window == 0)
         return 0;
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     const auto focused = currentFocus (d);
     if (focused == None || focused == PointerRoot || isWithin (d, focused, window))
         return 0;
@@ -162,6 +195,7 @@ bool NativeWindow::giveFocusBack (const juce::Component& component, juce::uint64
     if (d == nullptr || window == 0 || target == 0)
         return false;
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     const auto focused = currentFocus (d);
     const auto rootWindow =
         juce::X11Symbols::getInstance()->xRootWindow (d, juce::X11Symbols::getInstance()->xDefaultScreen (d));
@@ -183,6 +217,7 @@ void NativeWindow::takeFocus (const juce::Component& component)
     if (d == nullptr || window == 0)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     if (! isViewable (d, window) || isWithin (d, currentFocus (d), window))
         return;
     juce::X11Symbols::getInstance()->xSetInputFocus (d, window, RevertToParent, CurrentTime);
@@ -197,6 +232,7 @@ void NativeWindow::makeDialogFor (juce::Component& dialog, const juce::Component
     if (d == nullptr || window == 0)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     if (const auto top = ownerWindow != 0 ? managedTopOf (d, ownerWindow) : 0; top != 0)
         juce::X11Symbols::getInstance()->xChangeProperty (d,
                                                           window,
@@ -221,6 +257,7 @@ void NativeWindow::selectKeys (const juce::Component& component, bool wanted)
     if (d == nullptr || window == 0)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    const ScopedErrorTrap trap (d);
     auto* x = juce::X11Symbols::getInstance();
     XWindowAttributes attributes{};
     if (x->xGetWindowAttributes (d, window, &attributes) == 0)
