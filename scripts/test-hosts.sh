@@ -860,10 +860,12 @@ run_pipewire() {
 # The editor in the hosts' windows (tests/hosts/gui.sh).
 # shellcheck source=tests/hosts/gui.sh
 source "$hosts_dir/gui.sh"
+# shellcheck source=tests/hosts/gui-hidpi.sh
+source "$hosts_dir/gui-hidpi.sh"
 
 started=$(date +%s)
 for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire \
-  gui_jalv gui_qtractor gui_ardour gui_muse; do
+  gui_jalv gui_qtractor gui_ardour gui_muse gui_hidpi_jalv gui_hidpi_ardour gui_hidpi_qtractor gui_hidpi_standalone; do
   [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
   "run_$check"
 done
