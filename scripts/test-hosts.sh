@@ -31,6 +31,17 @@
 # scripts/test-distros.sh runs it so in clean Debian roots. KLEV_HOSTS_WORK sets the folder of logs
 # and sessions; KLEV_HOSTS_RESULTS names a file that gets each check as one tab-separated line;
 # KLEV_HOSTS_ONLY="jalv ardour" runs only those hosts' checks.
+# The checks (the list "checks" below) run side by side, each as a job of its own: this script run
+# again with KLEV_HOSTS_JOB naming the check, in a folder of its own (KLEV_HOSTS_WORK/CHECK, its
+# output in CHECK.log beside it) with its own home, XDG folders, X screen, window manager and JACK
+# server, each started only when one of its checks asks for it. KLEV_HOSTS_JOBS of them run at a
+# time (the cores, by default); 1 runs the checks one after another in one process, the default for
+# an installed plug-in and the only way for a per-user one, whose one home the checks would share.
+# The GUI checks start first, as they take longest; KLEV_HOSTS_GUI_JOBS bounds how many of them run
+# at once (all, by default).
+# A job that stops without a result, or is not done in KLEV_HOSTS_JOB_TIMEOUT seconds (2400), is a
+# failure. The summary lists the checks in the list's order. Its times, one after another and side
+# by side: CONTRIBUTING.md ("The editor in the hosts' windows").
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -47,19 +58,57 @@ case "$installed" in
   user | system) work="${KLEV_HOSTS_WORK:-$HOME/klev-hosts-test}" ;;
   *) echo "[hosts] error: KLEV_HOSTS_INSTALLED is user or system, not $installed" >&2; exit 2 ;;
 esac
-rm -rf "$work"
-mkdir -p "$work/home" "$work/out"
-if [ "$installed" != user ]; then
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+
+# The checks, in the summary's order: each is a function run_CHECK (here or in tests/hosts/gui*.sh)
+# and a job of its own, so that one needs nothing another left behind.
+checks=(lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire
+  gui_jalv gui_qtractor gui_ardour gui_muse
+  gui_hidpi_jalv gui_hidpi_ardour gui_hidpi_qtractor gui_hidpi_standalone)
+selected=()
+for check in "${checks[@]}"; do
+  [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
+  selected+=("$check")
+done
+# Inside a job: its one check. Otherwise, how many jobs at a time. A per-user install has the
+# user's own home, which side-by-side checks would share (a user preset Ardour's check saves there
+# would be in the menu the GUI checks click through), so an installed plug-in is checked one check
+# after another unless asked otherwise (and then never a per-user one).
+job="${KLEV_HOSTS_JOB:-}"
+if [ -n "$job" ]; then
+  [[ " ${checks[*]} " == *" $job "* ]] || { echo "[hosts] error: no check $job (KLEV_HOSTS_JOB)" >&2; exit 2; }
+  selected=("$job") jobs=1
+else
+  jobs="${KLEV_HOSTS_JOBS:-$([ -z "$installed" ] && nproc || echo 1)}"
+  [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "[hosts] error: KLEV_HOSTS_JOBS is a number of jobs, not $jobs" >&2; exit 2; }
+  [ "$installed" != user ] || jobs=1
+  [ "$jobs" -le "${#selected[@]}" ] || jobs="${#selected[@]}"
+  [ "$jobs" -ge 1 ] || jobs=1
 fi
-export XDG_RUNTIME_DIR="$work/runtime"
-# The build tree's plug-in is found through LV2_PATH; an installed one where hosts look by default.
-[ -z "$installed" ] && export LV2_PATH="$work/home/.lv2"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The parent of side-by-side jobs runs no check itself: it only starts them and gathers their results.
+parent=0
+[ -z "$job" ] && [ "$jobs" -gt 1 ] && parent=1
+
+rm -rf "$work"
+mkdir -p "$work"
+if [ "$parent" = 0 ]; then
+  mkdir -p "$work/home" "$work/out"
+  if [ "$installed" != user ]; then
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+  fi
+  export XDG_RUNTIME_DIR="$work/runtime"
+  # A plug-in's editor code (JUCE) opens :0.0 when DISPLAY is unset or empty: a check without a
+  # screen of its own would use whatever server holds :0 then (a sibling job's, as Xvfb -displayfd
+  # takes the lowest number free) and end with it. A name no server has keeps such a check off
+  # every screen; the checks with a screen name it themselves.
+  export DISPLAY=":klev-no-screen"
+  # The build tree's plug-in is found through LV2_PATH; an installed one where hosts look by default.
+  [ -z "$installed" ] && export LV2_PATH="$work/home/.lv2"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 
 passed=0 failed=0 skipped=0 notes=0
 results=()
-record() { # status host check detail
+tally() { # status host check detail: counted and kept for the summary
   results+=("$(printf '%-5s %-9s %-44s %s' "$1" "$2" "$3" "$4")")
   case "$1" in
     PASS) passed=$((passed + 1)) ;;
@@ -67,8 +116,11 @@ record() { # status host check detail
     NOTE) notes=$((notes + 1)) ;;
     *) skipped=$((skipped + 1)) ;;
   esac
-  printf '[hosts] %s %s: %s %s\n' "$1" "$2" "$3" "$4"
   [ -z "${KLEV_HOSTS_RESULTS:-}" ] || printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$KLEV_HOSTS_RESULTS"
+}
+record() { # status host check detail
+  tally "$@"
+  printf '[hosts] %s %s: %s %s\n' "$1" "$2" "$3" "$4"
 }
 have() { command -v "$1" >/dev/null 2>&1; }
 
@@ -77,6 +129,99 @@ if [ -z "$installed" ]; then
   for f in "$artefacts/LV2/Klev Saturation.lv2" "$artefacts/VST3/Klev Saturation.vst3" "$renderer"; do
     [ -e "$f" ] || { echo "[hosts] error: $f is missing (run scripts/build.sh)" >&2; exit 1; }
   done
+fi
+
+# --- side by side: each check a job of this script's, KLEV_HOSTS_JOBS of them at a time ---
+if [ "$parent" = 1 ]; then
+  self="$root/scripts/$(basename "${BASH_SOURCE[0]}")"
+  job_timeout="${KLEV_HOSTS_JOB_TIMEOUT:-2400}"
+  gui_jobs="${KLEV_HOSTS_GUI_JOBS:-$jobs}"
+  # JACK's registry in /dev/shm is every server's on the machine: the jobs' servers leave it, and it
+  # goes at the end if this run made it and no server is left (a job removing it could take it from
+  # a sibling's server starting that moment).
+  jack_registry_was_there=0
+  [ -e /dev/shm/jack-shm-registry ] && jack_registry_was_there=1
+  declare -A job_of=() job_started=() job_seconds=() job_status=()
+  running=0 gui_running=0
+  # shellcheck disable=SC2317 # run by the trap
+  stop_jobs() {
+    local pid
+    for pid in "${!job_of[@]}"; do kill "$pid" 2>/dev/null; done # timeout passes it on to the job's processes
+    wait 2>/dev/null
+    if [ "$jack_registry_was_there" = 0 ] && ! pgrep -x jackd >/dev/null; then
+      rm -f /dev/shm/jack-shm-registry
+    fi
+  }
+  trap stop_jobs EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
+  # The GUI checks first: they take longest, and a long one started last would make the run longer.
+  pending=()
+  for check in "${selected[@]}"; do [[ "$check" == gui_* ]] && pending+=("$check"); done
+  for check in "${selected[@]}"; do [[ "$check" == gui_* ]] || pending+=("$check"); done
+  echo "[hosts] ${#selected[@]} checks, $jobs at a time (at most $gui_jobs GUI checks), each in $work/CHECK"
+  started=$(date +%s)
+  while [ ${#pending[@]} -gt 0 ] || [ "$running" -gt 0 ]; do
+    # Start what may start: the first waiting check that a free place allows.
+    while [ "$running" -lt "$jobs" ] && [ ${#pending[@]} -gt 0 ]; do
+      next=""
+      for i in "${!pending[@]}"; do
+        if [[ "${pending[$i]}" != gui_* ]] || [ "$gui_running" -lt "$gui_jobs" ]; then
+          next="${pending[$i]}"
+          unset "pending[$i]"
+          pending=("${pending[@]}")
+          break
+        fi
+      done
+      [ -n "$next" ] || break
+      # timeout gives a job that is not done a TERM (its cleanup stops what it started), a KILL a
+      # minute later; the job's own processes get them too.
+      KLEV_HOSTS_JOB="$next" KLEV_HOSTS_WORK="$work/$next" KLEV_HOSTS_RESULTS="$work/$next.tsv" \
+        timeout -k 60 "$job_timeout" bash "$self" </dev/null >"$work/$next.log" 2>&1 &
+      job_of[$!]="$next" job_started[$next]=$SECONDS
+      running=$((running + 1))
+      [[ "$next" == gui_* ]] && gui_running=$((gui_running + 1))
+    done
+    done_pid=""
+    wait -n -p done_pid
+    status=$?
+    if [ -z "$done_pid" ]; then
+      [ "$status" = 127 ] && break # no job left to wait for, though some were counted: said below
+      continue
+    fi
+    [ -n "${job_of[$done_pid]:-}" ] || continue
+    check="${job_of[$done_pid]}"
+    unset "job_of[$done_pid]"
+    running=$((running - 1))
+    [[ "$check" == gui_* ]] && gui_running=$((gui_running - 1))
+    job_seconds[$check]=$((SECONDS - job_started[$check])) job_status[$check]=$status
+    grep '^\[hosts\] ' "$work/$check.log"
+    echo "[hosts] $check done in ${job_seconds[$check]} s (status $status; $work/$check.log)"
+  done
+  # The results in the list's order, each job's as it recorded them; a job that stopped without
+  # saying why, or ran out of time, a failure of its own.
+  for check in "${selected[@]}"; do
+    touch "$work/$check.tsv"
+    while IFS=$'\t' read -r s host name detail; do
+      tally "$s" "$host" "$name" "$detail"
+    done <"$work/$check.tsv"
+    status="${job_status[$check]:-unknown, never waited for}"
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+      tally FAIL "$check" "job done in its time" "(stopped after $job_timeout s, KLEV_HOSTS_JOB_TIMEOUT; $work/$check.log)"
+    elif [ ! -s "$work/$check.tsv" ] || { [ "$status" != 0 ] && ! grep -q '^FAIL' "$work/$check.tsv"; }; then
+      tally FAIL "$check" "job recorded its checks" "(status $status: $(tail -1 "$work/$check.log"); $work/$check.log)"
+    fi
+  done
+  echo
+  echo "Host matrix ($(date -u +%Y-%m-%d), $(($(date +%s) - started)) s, $jobs jobs at a time):"
+  printf '%s\n' "${results[@]}"
+  for check in "${selected[@]}"; do printf '%s %s s, ' "$check" "${job_seconds[$check]}"; done | sed 's/, $/\n/'
+  echo "$passed passed, $failed failed, $skipped skipped, $notes noted (a host's own limit)"
+  [ "$failed" -eq 0 ]
+  exit
+fi
+
+if [ -z "$installed" ]; then
   mkdir -p "$HOME/.lv2" "$HOME/.vst3/presets/Tarnwick" "$HOME/.clap"
   cp -R "$artefacts/LV2/Klev Saturation.lv2" "$HOME/.lv2/"
   cp -R "$artefacts/VST3/Klev Saturation.vst3" "$HOME/.vst3/"
@@ -104,48 +249,74 @@ preset_names="$(find "$vst3_presets" -name '*.vstpreset' 2>/dev/null | sed 's|.*
 preset_count="$(grep -c . <<<"$preset_names")"
 
 # --- a screen and a JACK server of the checks' own, stopped on exit ---
+# Each is started when a check first asks for it (lacking, below): a job needs only its own, and
+# JACK serves at most 8 servers on a machine at once.
 pids=()
 jack_registry_was_there=0
 [ -e /dev/shm/jack-shm-registry ] && jack_registry_was_there=1
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
-  # JACK's shared memory: the server's own files, and the registry if this run made it and no
-  # other server is left to use it.
-  [ -n "${JACK_DEFAULT_SERVER:-}" ] && rm -f /dev/shm/jack_*"$JACK_DEFAULT_SERVER"* /dev/shm/jack_sem.*"$JACK_DEFAULT_SERVER"*
-  if [ "$jack_registry_was_there" = 0 ] && ! pgrep -x jackd >/dev/null; then
+  # JACK's shared memory: the server's own files (named after it, and not after a sibling's whose
+  # name begins with it), and the registry if this run made it and no other server is left to use
+  # it. In a job the run's parent sees to the registry, once every job is done.
+  [ -n "${JACK_DEFAULT_SERVER:-}" ] \
+    && rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
+  if [ -z "$job" ] && [ "$jack_registry_was_there" = 0 ] && ! pgrep -x jackd >/dev/null; then
     rm -f /dev/shm/jack-shm-registry
   fi
 }
 trap cleanup EXIT
+trap 'exit 143' TERM # the cleanup, when a job's time is over
 # Each gets 30 s to come up; one that does not is a failure (of every check that needs it), not a
 # skip.
 # shellcheck source=tests/hosts/up-within.sh
 source "$hosts_dir/up-within.sh"
-display=""
-if have Xvfb; then
-  for n in $(seq 90 120); do
+display="" screen_asked=0
+screen_start() {
+  [ "$screen_asked" = 0 ] || return 0
+  screen_asked=1
+  local n xvfb
+  for n in $(seq 90 199); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     pids+=("$xvfb")
-    up_within 30 "$xvfb" test -e "/tmp/.X11-unix/X$n" && { display=":$n"; break; }
-    # Gone at once: another server took the number meanwhile, so the next one. Up but silent: no.
+    # The number is this server's once its lock file names it: two jobs can pick the same free
+    # number, and the server that loses the lock stops, maybe only after the other's socket is there.
+    up_within 30 "$xvfb" x_server_is "$n" "$xvfb" && { display=":$n"; break; }
+    # Gone: another server took the number meanwhile, so the next one. Up but silent: no.
     kill -0 "$xvfb" 2>/dev/null && break
   done
   [ -n "$display" ] || record FAIL Xvfb "a screen for the checks" "(none up in 30 s; $work/xvfb.log)"
-fi
-jack_up=0
-if have jackd && have jack_lsp; then
+}
+x_server_is() { # display number, pid
+  [ -e "/tmp/.X11-unix/X$1" ] && [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ]
+}
+jack_up=0 jack_asked=0
+jack_start() {
+  [ "$jack_asked" = 0 ] || return 0
+  jack_asked=1
   export JACK_DEFAULT_SERVER="klev-hosts-$$"
-  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-  pids+=($!)
-  if up_within 30 "$!" jack_lsp; then
-    jack_up=1
-  else
-    record FAIL jackd "a JACK server for the checks" "(not up in 30 s; $work/jackd.log)"
-  fi
-fi
+  # A server that finds JACK's 8 places taken (by other runs on the machine) stops at once: it tries
+  # again while 5 minutes last.
+  local pid deadline=$((SECONDS + 300))
+  while :; do
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+    pid=$!
+    if up_within 30 "$pid" jack_lsp; then
+      pids+=("$pid")
+      jack_up=1
+      return
+    fi
+    kill -0 "$pid" 2>/dev/null && { pids+=("$pid"); break; }
+    if ! grep -q "Too many servers" "$work/jackd.log" || [ "$SECONDS" -ge "$deadline" ]; then break; fi
+    sleep 5
+  done
+  local why="not up in 30 s"
+  grep -q "Too many servers" "$work/jackd.log" && why="JACK's 8 servers a machine taken for 5 minutes"
+  record FAIL jackd "a JACK server for the checks" "($why; $work/jackd.log)"
+}
 # What a check needs and lacks, recorded: a program not installed skips it; Xvfb or jackd installed
 # but not up fails it. Status 0 when something is lacking (the check is then not run).
 lacking() { # host, check, what it needs (Xvfb, jackd, or programs)...
@@ -153,8 +324,9 @@ lacking() { # host, check, what it needs (Xvfb, jackd, or programs)...
   shift 2
   for need in "$@"; do
     case "$need" in
-      Xvfb) if ! have Xvfb; then absent+=(Xvfb); elif [ -z "$display" ]; then down+=("Xvfb: $work/xvfb.log"); fi ;;
-      jackd) if ! have jackd || ! have jack_lsp; then absent+=("jackd and jack_lsp"); elif [ "$jack_up" != 1 ]; then down+=("jackd: $work/jackd.log"); fi ;;
+      Xvfb) if ! have Xvfb; then absent+=(Xvfb); else screen_start; [ -n "$display" ] || down+=("Xvfb: $work/xvfb.log"); fi ;;
+      jackd) if ! have jackd || ! have jack_lsp; then absent+=("jackd and jack_lsp")
+             else jack_start; [ "$jack_up" = 1 ] || down+=("jackd: $work/jackd.log"); fi ;;
       *) have "$need" || absent+=("$need") ;;
     esac
   done
@@ -857,21 +1029,19 @@ run_pipewire() {
   record FAIL "PipeWire $version" "filter-chain, drive = 18, equals klev-render" "($detail)"
 }
 
-# The editor in the hosts' windows (tests/hosts/gui.sh).
+# The editor in the hosts' windows (tests/hosts/gui.sh), and at a desktop of 200 %.
 # shellcheck source=tests/hosts/gui.sh
 source "$hosts_dir/gui.sh"
 # shellcheck source=tests/hosts/gui-hidpi.sh
 source "$hosts_dir/gui-hidpi.sh"
 
 started=$(date +%s)
-for check in lv2_ui_scale ardour qtractor jalv audacity muse mixxx lv2file ffmpeg mpv lv2apply gstreamer pipewire \
-  gui_jalv gui_qtractor gui_ardour gui_muse gui_hidpi_jalv gui_hidpi_ardour gui_hidpi_qtractor gui_hidpi_standalone; do
-  [ -z "${KLEV_HOSTS_ONLY:-}" ] || [[ " $KLEV_HOSTS_ONLY " == *" $check "* ]] || continue
+for check in "${selected[@]}"; do
   "run_$check"
 done
 
 echo
-echo "Host matrix ($(date -u +%Y-%m-%d), $(($(date +%s) - started)) s):"
+echo "Host matrix ($(date -u +%Y-%m-%d), $(($(date +%s) - started)) s${job:+, job $job}):"
 printf '%s\n' "${results[@]}"
 echo "$passed passed, $failed failed, $skipped skipped, $notes noted (a host's own limit)"
 [ "$failed" -eq 0 ]
