@@ -293,10 +293,39 @@ screen_start() {
 x_server_is() { # display number, pid
   [ -e "/tmp/.X11-unix/X$1" ] && [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ]
 }
+# JACK serves at most 8 servers on a machine, every user's and run's together, and a server
+# starting beyond them may hang rather than say so. So the matrix's servers (a job's, and the one
+# MusE's check starts of its own) each hold one of 5 places, a file of jack_places locked while the
+# job lives (matrix runs side by side share them), and 3 are left to others.
+jack_places="${TMPDIR:-/tmp}/klev-hosts-jack-places"
+jack_place_fd=""
+jack_place() { # waits until a place is free, and keeps it open in jack_place_fd; status 1 after 20 min
+  local n fd deadline=$((SECONDS + 1200))
+  jack_place_fd=""
+  have flock || return 0
+  [ -d "$jack_places" ] || { mkdir "$jack_places" && chmod 1777 "$jack_places"; } 2>/dev/null || return 0
+  while :; do
+    for n in 1 2 3 4 5; do
+      [ -e "$jack_places/$n" ] || { : >"$jack_places/$n" && chmod 666 "$jack_places/$n"; } 2>/dev/null
+      { exec {fd}<"$jack_places/$n"; } 2>/dev/null || continue
+      if flock -n "$fd"; then
+        jack_place_fd="$fd"
+        return 0
+      fi
+      exec {fd}<&-
+    done
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 1
+  done
+}
 jack_up=0 jack_asked=0
 jack_start() {
   [ "$jack_asked" = 0 ] || return 0
   jack_asked=1
+  if ! jack_place; then
+    record FAIL jackd "a JACK server for the checks" "(none of the matrix's 5 places free in 20 minutes: $jack_places)"
+    return
+  fi
   export JACK_DEFAULT_SERVER="klev-hosts-$$"
   # A server that finds JACK's 8 places taken (by other runs on the machine) stops at once: it tries
   # again while 5 minutes last.
@@ -736,9 +765,12 @@ run_muse() {
   # tests/hosts/muse-run.py: drive 18 set through MusE's own controls (the song's), the render
   # from JACK transport against klev-render's, the song saved and reopened, and a song MusE saved
   # with an earlier release (no control ports: tests/hosts/fixtures/muse-4.1-lv2).
+  # It starts a JACK server of its own: one of the matrix's places for it, while it runs.
+  jack_place || { record FAIL "MusE $version" "all checks" "(none of the matrix's 5 JACK places free in 20 minutes: $jack_places)"; return; }
   out="$(DISPLAY="$display" KLEV_LV2_URI="$lv2_uri" timeout 600 python3 "$hosts_dir/muse-run.py" "$work/muse" \
     "$work/out/cli-in.wav" "$work/out/cli-expected.wav" "$renderer" 2>&1)"
   status=$?
+  [ -z "$jack_place_fd" ] || exec {jack_place_fd}<&-
   echo "$out" >"$work/muse-run.log"
   if [ "$status" = 3 ]; then # JACK's tools or xdotool not installed
     record SKIP "MusE $version" "all checks" "($(tail -1 <<<"$out"))"
