@@ -168,18 +168,26 @@ gui_host_windows() { # host pid
 # when all of that holds. A dialog left open is cancelled, so the clicks that follow land.
 gui_save_as_typed() { # editor window, host pid, name
   local editor="$1" pid="$2" typed="$3"
-  local file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$3.vstpreset" before after dialog focused left shot
+  local file="$HOME/.vst3/presets/Tarnwick/Klev Saturation/$3.vstpreset" before after menu dialog focused left shot
   rm -f "$file"
   before="$(gui_host_windows "$pid")"
   gui_click "$editor" "${gui_name_button[@]}"
-  sleep 0.8
+  # The preset menu's window (JUCE's, named "menu") and then the dialog's, however slowly the host
+  # lets them up; nothing is typed unless the dialog is there, or the keys would go to the host.
+  menu="$(gui_wait_window '^menu$' 5)"
+  sleep 0.3
   gui_click "$editor" "${gui_menu_save_as[@]}"
-  sleep 0.8
-  dialog="$(xdotool search --onlyvisible --name '^Save the settings as a preset$' 2>/dev/null | head -1)"
-  focused="$(xdotool getwindowfocus -f 2>/dev/null)"
-  xdotool type --delay 20 "$typed"
-  xdotool key Return
-  sleep 1
+  if dialog="$(gui_wait_window '^Save the settings as a preset$' 5)"; then
+    sleep 0.3
+    focused="$(xdotool getwindowfocus -f 2>/dev/null)"
+    xdotool type --delay 20 "$typed"
+    xdotool key Return
+    for _ in $(seq 1 20); do
+      [ -e "$file" ] && ! xdotool search --onlyvisible --name '^Save the settings as a preset$' >/dev/null 2>&1 && break
+      sleep 0.25
+    done
+  fi
+  sleep 0.5 # what a key that reached the host would have opened
   after="$(gui_host_windows "$pid")"
   left="$(xdotool search --onlyvisible --name '^Save the settings as a preset$' 2>/dev/null | head -1)"
   if [ -e "$file" ] && [ -n "$dialog" ] && [ "$focused" = "$dialog" ] && [ -z "$left" ] && [ "$before" = "$after" ]; then
@@ -195,7 +203,13 @@ gui_save_as_typed() { # editor window, host pid, name
   fi
   [ -e "$file" ] || printf 'no %s.vstpreset; ' "$typed"
   rm -f "$file"
-  printf 'the dialog %s, the keys went to %s; ' "${dialog:-never showed}" "$(printf '0x%x' "${focused:-0}")"
+  if [ -z "$menu" ]; then
+    printf 'the preset menu never opened; '
+  elif [ -z "$dialog" ]; then
+    printf 'the dialog never opened; '
+  else
+    printf 'the keys went to %s, the dialog is %s; ' "$(printf '0x%x' "${focused:-0}")" "$(printf '0x%x' "$dialog")"
+  fi
   [ -z "$left" ] || printf 'the dialog stayed open; '
   [ "$before" = "$after" ] || printf 'the host changed its windows (%s -> %s); ' "${before//$'\n'/, }" "${after//$'\n'/, }"
   echo "$gui_dir/save-as-$shot.png"
