@@ -117,12 +117,16 @@ gui_ctrl_s() { # host label, plug-in window, the host's main window, the file it
   xdotool windowactivate --sync "$window" 2>/dev/null
 }
 
+gui_wm_managing() { DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
 gui_start() { # the window manager, once
   [ -n "$gui_shm_opcode" ] && return 0
   mkdir -p "$gui_dir"
   DISPLAY="$display" openbox >"$gui_dir/openbox.log" 2>&1 &
   pids+=($!)
-  sleep 1
+  # Until it manages the screen (its check window named on the root window), however long a busy
+  # machine takes: a window mapped before then gets none of its placing, focus or size rules.
+  up_within 30 "$!" gui_wm_managing
   gui_shm_opcode="$(DISPLAY="$display" xdpyinfo -queryExtensions 2>/dev/null | sed -n 's/.*MIT-SHM *(opcode: \([0-9]*\).*/\1/p')"
   gui_shm_opcode="${gui_shm_opcode:--1}"
 }
