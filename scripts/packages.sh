@@ -19,7 +19,7 @@ PACKAGES=(
   # the host matrix (scripts/test-hosts.sh): Debian's own hosts, a JACK server, window tools
   ardour qtractor jalv lv2file jackd2 xdotool imagemagick python3
   # the editor in the hosts' windows: a window manager, window tools, the X traffic's tracer
-  openbox wmctrl x11-utils strace
+  openbox wmctrl x11-utils x11-xserver-utils strace
   # more LV2 hosts for it: command-line renderers, and PipeWire's filter-chain
   ffmpeg mpv lilv-utils pipewire pipewire-bin wireplumber dbus sox
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
