@@ -5,9 +5,9 @@
 # through the same few helpers: the editor opens complete; a factory preset chosen with the mouse
 # reaches the host; a name typed into "Save as..." without clicking the field is saved; after a
 # knob is moved the keyboard is still the host's (its Ctrl+S works); the size button's 85 % resizes
-# the host's window (or, where the host keeps it, the editor fills it); an editor left alone,
-# minimised or closed draws nothing; 20 closings and reopenings leave the host up and its memory
-# within bounds. A failing check's screen is saved beside its log.
+# the host's window (or, where the host keeps it, the editor shows at that size, centred in it); an
+# editor left alone, minimised or closed draws nothing; 20 closings and reopenings leave the host up
+# and its memory within bounds. A failing check's screen is saved beside its log.
 
 gui_dir="$work/gui"
 gui_shm_opcode=""
@@ -327,7 +327,7 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
     record PASS "$host" "85 % resizes the host's window" "(${before#* * } -> ${after#* * })"
   elif [ "${after##* * }" = "${before##* * }" ] && [[ "$inside" == *" ${before#* * }" || "$inside" == *" 676 534" ]] \
     && [ "$(gui_colours "$(gui_editor_of "$window")")" -gt 300 ]; then
-    record NOTE "$host" "85 % resizes the host's window" "(the host keeps ${before#* * }; the editor fills it: $gui_dir/$host-85.png)"
+    record NOTE "$host" "85 % resizes the host's window" "(the host keeps ${before#* * }; the editor shows at 85 %, centred in it: $gui_dir/$host-85.png)"
   else
     record FAIL "$host" "85 % resizes the host's window" "(window ${before#* * } -> ${after#* * }, editor ${inside#* * }; $gui_dir/$host-85.png)"
   fi
