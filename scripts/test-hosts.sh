@@ -40,8 +40,10 @@
 # The GUI checks start first, as they take longest; KLEV_HOSTS_GUI_JOBS bounds how many of them run
 # at once (all, by default).
 # A job that stops without a result, or is not done in KLEV_HOSTS_JOB_TIMEOUT seconds (2400), is a
-# failure. The summary lists the checks in the list's order. Its times, one after another and side
-# by side: CONTRIBUTING.md ("The editor in the hosts' windows").
+# failure. The summary lists the checks in the list's order. On the 15-core build machine
+# (2027-01-05) the matrix took 1446 s one after another (17 checks then); side by side its 21 take
+# about 750 s, the GUI check in Ardour's the longest job, and 803 s on 2 cores (taskset -c 0,1):
+# CONTRIBUTING.md, "The editor in the hosts' windows".
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${KLEV_BUILD_DIR:-$root/build}"
@@ -215,7 +217,7 @@ if [ "$parent" = 1 ]; then
   echo
   echo "Host matrix ($(date -u +%Y-%m-%d), $(($(date +%s) - started)) s, $jobs jobs at a time):"
   printf '%s\n' "${results[@]}"
-  for check in "${selected[@]}"; do printf '%s %s s, ' "$check" "${job_seconds[$check]}"; done | sed 's/, $/\n/'
+  for check in "${selected[@]}"; do printf '%s %s s, ' "$check" "${job_seconds[$check]:-?}"; done | sed 's/, $/\n/'
   echo "$passed passed, $failed failed, $skipped skipped, $notes noted (a host's own limit)"
   [ "$failed" -eq 0 ]
   exit
