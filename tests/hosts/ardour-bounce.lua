@@ -10,14 +10,26 @@ local take_track = KLEV.new_track (s, "Take")
 take_track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
 s:maybe_enable_record (false)
 s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+-- Requests take effect some cycles later, and the take's region is made once the butler has dealt
+-- with the stop: on a busy machine either can take longer than a fixed count of cycles.
+local function wait_until (done)
+  for _ = 1, 200 do
+    if done () then return true end
+    ARDOUR.LuaAPI.wait_for_process_callback (10, 1000)
+  end
+  return false
+end
+wait_until (function () return s:transport_rolling () end)
 ARDOUR.LuaAPI.wait_for_process_callback (150, 10000)
 s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.wait_for_process_callback (20, 2000)
-take_track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-
+wait_until (function () return not s:transport_rolling () end)
 local take = nil
-for region in take_track:playlist ():region_list ():iter () do take = region end
-if not take then KLEV.fail ("nothing recorded") end
+wait_until (function ()
+  for region in take_track:playlist ():region_list ():iter () do take = region end
+  return take ~= nil and take:length ():samples () > 0
+end)
+take_track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+if not take or take:length ():samples () <= 0 then KLEV.fail ("nothing recorded") end
 local function files_of (region)
   local paths = {}
   for channel = 0, region:to_audioregion ():n_channels () - 1 do
