@@ -49,6 +49,14 @@ gui_click() { # editor window, x, y [, clicks]
   xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 80 1
 }
 
+# A press held as long as a hand holds it: JUCE's menus see a release by watching the button's state,
+# and an instant click on a busy machine can pass unseen.
+gui_press() { # editor window, x, y
+  local x y _w _h
+  read -r x y _w _h <<<"$(gui_geometry "$1")"
+  xdotool mousemove --sync $((x + $2)) $((y + $3)) mousedown 1 sleep 0.15 mouseup 1
+}
+
 gui_shot() { import -window root "$gui_dir/$1.png" 2>/dev/null; }
 
 # Colours the editor shows: hundreds when drawn, one or two when empty.
@@ -180,7 +188,7 @@ gui_save_as_typed() { # editor window, host pid, name
   # lets them up; nothing is typed unless the dialog is there, or the keys would go to the host.
   menu="$(gui_wait_window '^menu$' 5)"
   sleep 0.3
-  gui_click "$editor" "${gui_menu_save_as[@]}"
+  gui_press "$editor" "${gui_menu_save_as[@]}"
   if dialog="$(gui_wait_window '^Save the settings as a preset$' 5)"; then
     sleep 0.3
     focused="$(xdotool getwindowfocus -f 2>/dev/null)"
