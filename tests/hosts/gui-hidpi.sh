@@ -131,52 +131,30 @@ run_gui_hidpi_ardour() {
     return
   fi
   gui_start
-  local version config="$gui_dir/ardour/config" pid main format window
+  local version pid format window
   version="$(dpkg-query -W -f '${Version}' ardour 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
-  mkdir -p "$gui_dir/ardour"
-  gui_ardour_config "$config"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour>\n  <UI>\n    <Option name="font-scale" value="204800"/>\n  </UI>\n</Ardour>\n' \
-    >"$config/ardour$ardour_major/ui_config"
-  LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" "$vst3" >"$gui_dir/ardour/scan.log" 2>&1
-  ardour_lua ardour-session.lua "${settings[@]}" KLEV_HOST_WORK="$gui_dir/ardour" XDG_CONFIG_HOME="$config" \
-    >"$gui_dir/ardour/session.log"
-  if ! grep -q '^SAVED' "$gui_dir/ardour/session.log"; then
-    record FAIL "Ardour $version GUI 200 %" "session with the plug-in" "($gui_dir/ardour/session.log)"
-    return
-  fi
-  rm -f "$HOME/.config/Tarnwick/window-size.txt"
-  export DISPLAY="$display"
-  XDG_CONFIG_HOME="$config" "$ardour" -n "$(gui_ardour_session)" >"$gui_dir/ardour/ardour.log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-  if ! main="$(gui_ardour_main 90)"; then
-    gui_shot ardour-hidpi-start
-    record FAIL "Ardour $version GUI 200 %" "session opened" "(no main window in 90 s; $gui_dir/ardour-hidpi-start.png)"
-  else
-    sleep 3
-    xdotool windowactivate --sync "$main" key alt+m # the mixer
+  gui_ardour_start "Ardour $version GUI 200 %" "$ardour" 204800 ardour-hidpi-start || return
+  pid="$gui_ardour_pid"
+  # Where the LV2 strip's plug-in sits in the mixer at 200 %; the VST3 strip's is 220 px to the
+  # right (gui_ardour_open adds 110 of them).
+  local processor=("${gui_ardour_processor[@]}")
+  for format in LV2 VST3; do
+    gui_ardour_format="$format"
+    gui_ardour_processor=(630 356)
+    [ "$format" = VST3 ] && gui_ardour_processor=(740 356)
+    if ! window="$(gui_ardour_open)"; then
+      gui_shot "ardour-hidpi-$format-open"
+      record FAIL "Ardour $version $format 200 %" "editor open in the host's window" "(no plug-in window; $gui_dir/ardour-hidpi-$format-open.png)"
+      continue
+    fi
     sleep 2
-    # Where the LV2 strip's plug-in sits in the mixer at 200 %; the VST3 strip's is 220 px to the
-    # right (gui_ardour_open adds 110 of them).
-    local processor=("${gui_ardour_processor[@]}")
-    for format in LV2 VST3; do
-      gui_ardour_format="$format"
-      gui_ardour_processor=(630 356)
-      [ "$format" = VST3 ] && gui_ardour_processor=(740 356)
-      if ! window="$(gui_ardour_open)"; then
-        gui_shot "ardour-hidpi-$format-open"
-        record FAIL "Ardour $version $format 200 %" "editor open in the host's window" "(no plug-in window; $gui_dir/ardour-hidpi-$format-open.png)"
-        continue
-      fi
-      sleep 2
-      xdotool windowmove --sync "$window" 100 100 2>/dev/null
-      sleep 0.5
-      hidpi_checks "Ardour $version $format 200 %" "$(hidpi_editor_area "$window")"
-      wmctrl -ic "$window"
-      sleep 1
-    done
-    gui_ardour_processor=("${processor[@]}")
-  fi
+    xdotool windowmove --sync "$window" 100 100 2>/dev/null
+    sleep 0.5
+    hidpi_checks "Ardour $version $format 200 %" "$(hidpi_editor_area "$window")"
+    wmctrl -ic "$window"
+    sleep 1
+  done
+  gui_ardour_processor=("${processor[@]}")
   kill "$pid" 2>/dev/null
   sleep 2
   kill -9 "$pid" 2>/dev/null

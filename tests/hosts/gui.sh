@@ -639,6 +639,42 @@ gui_ardour_keys() { # host label, plug-in window
   fi
 }
 
+# Ardour's GUI on the headless checks' session (a track per format, named after it, the plug-in
+# first on it), its mixer shown: its own settings (the Dummy backend started without its dialog),
+# at a font scale when one is given (percent x 1024 in its ui_config), the VST3 scanned. Sets
+# gui_ardour_pid and gui_ardour_window; status 1, the failure recorded, when Ardour does not come up.
+gui_ardour_start() { # host label, Ardour's program, font scale ('' for Ardour's own), name of the failure's screenshot
+  local host="$1" ardour="$2" font_scale="$3" shot="$4" config="$gui_dir/ardour/config"
+  mkdir -p "$gui_dir/ardour"
+  gui_ardour_config "$config"
+  if [ -n "$font_scale" ]; then
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour>\n  <UI>\n    <Option name="font-scale" value="%s"/>\n  </UI>\n</Ardour>\n' \
+      "$font_scale" >"$config/ardour$ardour_major/ui_config"
+  fi
+  LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" "$vst3" >"$gui_dir/ardour/scan.log" 2>&1
+  ardour_lua ardour-session.lua "${settings[@]}" KLEV_HOST_WORK="$gui_dir/ardour" XDG_CONFIG_HOME="$config" \
+    >"$gui_dir/ardour/session.log"
+  if ! grep -q '^SAVED' "$gui_dir/ardour/session.log"; then
+    record FAIL "$host" "session with the plug-in" "($gui_dir/ardour/session.log)"
+    return 1
+  fi
+  rm -f "$HOME/.config/Tarnwick/window-size.txt"
+  export DISPLAY="$display"
+  XDG_CONFIG_HOME="$config" "$ardour" -n "$(gui_ardour_session)" >"$gui_dir/ardour/ardour.log" 2>&1 &
+  gui_ardour_pid=$!
+  pids+=("$gui_ardour_pid")
+  if ! gui_ardour_window="$(gui_ardour_main 90)"; then
+    gui_shot "$shot"
+    record FAIL "$host" "session opened" "(no main window in 90 s; $gui_dir/$shot.png)"
+    kill "$gui_ardour_pid" 2>/dev/null
+    unset DISPLAY
+    return 1
+  fi
+  sleep 3
+  xdotool windowactivate --sync "$gui_ardour_window" key alt+m # the mixer
+  sleep 2
+}
+
 run_gui_ardour() {
   local ardour
   ardour="$(command -v "ardour$ardour_major" || command -v ardour)"
@@ -649,33 +685,10 @@ run_gui_ardour() {
     return
   fi
   gui_start
-  local version config="$gui_dir/ardour/config" pid main
+  local version pid main
   version="$(dpkg-query -W -f '${Version}' ardour 2>/dev/null | sed 's/^[0-9]*://; s/[-+].*//')"
-  mkdir -p "$gui_dir/ardour"
-  gui_ardour_config "$config"
-  LD_LIBRARY_PATH="$ardour_lib" timeout 120 "$ardour_lib/ardour-vst3-scanner" "$vst3" >"$gui_dir/ardour/scan.log" 2>&1
-  # The headless checks' session: a track per format, named after it, the plug-in first on it.
-  ardour_lua ardour-session.lua "${settings[@]}" KLEV_HOST_WORK="$gui_dir/ardour" XDG_CONFIG_HOME="$config" \
-    >"$gui_dir/ardour/session.log"
-  if ! grep -q '^SAVED' "$gui_dir/ardour/session.log"; then
-    record FAIL "Ardour $version GUI" "session with the plug-in" "($gui_dir/ardour/session.log)"
-    return
-  fi
-  rm -f "$HOME/.config/Tarnwick/window-size.txt"
-  export DISPLAY="$display"
-  XDG_CONFIG_HOME="$config" "$ardour" -n "$(gui_ardour_session)" >"$gui_dir/ardour/ardour.log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-  if ! main="$(gui_ardour_main 90)"; then
-    gui_shot ardour-start
-    record FAIL "Ardour $version GUI" "session opened" "(no main window in 90 s; $gui_dir/ardour-start.png)"
-    kill "$pid" 2>/dev/null
-    unset DISPLAY
-    return
-  fi
-  sleep 3
-  xdotool windowactivate --sync "$main" key alt+m # the mixer
-  sleep 2
+  gui_ardour_start "Ardour $version GUI" "$ardour" "" ardour-start || return
+  pid="$gui_ardour_pid" main="$gui_ardour_window"
   # What Ardour costs idle before any editor was opened, against after both were opened, used and
   # closed (the VST3's only hidden): a figure of the shared machine's, noted, not held to a bound.
   local never_opened
