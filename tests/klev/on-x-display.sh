@@ -16,15 +16,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it is listening.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-pids+=($!)
-for _ in $(seq 1 300); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
+# A free display number well away from :0, which JUCE opens in the other tests when they have no
+# DISPLAY: they must not find this short-lived server there. A number another server takes at the
+# same moment makes ours quit at once, and the next one is tried: the number is ours once its lock
+# file names our server.
+ours() { # display number n, started as pid
+  kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] \
+    && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]
+}
+display=""
+for n in $(seq 150 250); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp 2>"$scratch/xvfb.log" &
+  pid=$!
+  for _ in $(seq 1 300); do
+    ours && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ours; then
+    pids+=("$pid")
+    display=":$n"
+    break
+  fi
+  kill "$pid" 2>/dev/null
 done
-[ -s "$scratch/display" ] || { echo "Xvfb did not come up:"; cat "$scratch/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -1 "$scratch/display")"
+[ -n "$display" ] || { echo "no Xvfb came up:"; cat "$scratch/xvfb.log"; exit 1; }
+export DISPLAY="$display"
 
 HOME="$scratch" openbox >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
