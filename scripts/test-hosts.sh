@@ -275,13 +275,13 @@ trap 'exit 143' TERM # the cleanup, when a job's time is over
 # shellcheck source=tests/hosts/up-within.sh
 source "$hosts_dir/up-within.sh"
 display="" screen_asked=0
-screen_start() {
+screen_start() { # [size, 1280x800 unless given]
   [ "$screen_asked" = 0 ] || return 0
   screen_asked=1
   local n xvfb
   for n in $(seq 90 199); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${1:-1280x800}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     pids+=("$xvfb")
     # The number is this server's once its lock file names it: two jobs can pick the same free

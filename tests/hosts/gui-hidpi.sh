@@ -13,13 +13,9 @@ hidpi_size_button=54x26+622+0  # the size button ("100%"), at 1x
 # A 2560x1600 screen for this check alone (each check runs in a job of its own), in place of the
 # matrix's smaller one; lacking's Xvfb then asks for no other.
 hidpi_screen() {
-  local number="$work/xvfb-hidpi.display"
   have Xvfb || return 0
-  screen_asked=1 gui_shm_opcode="" # and a window manager on it
-  Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$number" 2>"$work/xvfb.log" &
-  pids+=($!)
-  for _ in $(seq 1 300); do [ -s "$number" ] && break; sleep 0.1; done
-  [ -s "$number" ] && display=":$(head -1 "$number")"
+  gui_shm_opcode="" # and a window manager on it
+  screen_start 2560x1600
 }
 
 # An area of the editor at 1x ("WxH+X+Y"), at scale 2 and placed on the screen at the editor's

@@ -16,7 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number well away from :0, which JUCE opens in the other tests when they have no
+# A free display number, above the host matrix's and well away from :0, which JUCE opens in the other tests when they have no
 # DISPLAY: they must not find this short-lived server there. A number another server takes at the
 # same moment makes ours quit at once, and the next one is tried: the number is ours once its lock
 # file names our server.
@@ -25,7 +25,7 @@ ours() { # display number n, started as pid
     && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]
 }
 display=""
-for n in $(seq 150 250); do
+for n in $(seq 200 299); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp 2>"$scratch/xvfb.log" &
   pid=$!
