@@ -189,7 +189,15 @@ gui_save_as_typed() { # editor window, host pid, name
   menu="$(gui_wait_window '^menu$' 5)"
   sleep 0.3
   gui_press "$editor" "${gui_menu_save_as[@]}"
-  if dialog="$(gui_wait_window '^Save the settings as a preset$' 5)"; then
+  # On a loaded machine JUCE's menu now and then lets a press on its item pass, and stays open
+  # with the item lit: pressed once more, as a user would, and said so.
+  local again=""
+  if ! dialog="$(gui_wait_window '^Save the settings as a preset$' 3)" \
+    && xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; then
+    gui_press "$editor" "${gui_menu_save_as[@]}"
+    again="; the menu's item pressed twice"
+  fi
+  if [ -n "$dialog" ] || dialog="$(gui_wait_window '^Save the settings as a preset$' 5)"; then
     sleep 0.3
     focused="$(xdotool getwindowfocus -f 2>/dev/null)"
     xdotool type --delay 20 "$typed"
@@ -204,7 +212,7 @@ gui_save_as_typed() { # editor window, host pid, name
   left="$(xdotool search --onlyvisible --name '^Save the settings as a preset$' 2>/dev/null | head -1)"
   if [ -e "$file" ] && [ -n "$dialog" ] && [ "$focused" = "$dialog" ] && [ -z "$left" ] && [ "$before" = "$after" ]; then
     rm -f "$file"
-    echo "$typed.vstpreset"
+    echo "$typed.vstpreset$again"
     return 0
   fi
   shot="$(printf '%s' "$typed" | tr -c 'A-Za-z0-9' '-')"
@@ -289,16 +297,17 @@ gui_checks() { # host label, host pid, host window, preset check fn, reopen fn (
     record FAIL "$host" "name typed into \"Save as...\" without a click is saved" "($detail)"
   fi
   if [ -n "${KLEV_GUI_NAME_SOAK:-}" ]; then
-    local saved=0 attempt failures=()
+    local saved=0 twice=0 attempt failures=()
     for attempt in $(seq 1 "$KLEV_GUI_NAME_SOAK"); do
       if detail="$(gui_save_as_typed "$editor" "$pid" "Soak $attempt Take B")"; then
         saved=$((saved + 1))
+        [[ "$detail" != *"pressed twice"* ]] || twice=$((twice + 1))
       else
         failures+=("$attempt: $detail")
       fi
     done
     if [ "$saved" = "$KLEV_GUI_NAME_SOAK" ]; then
-      record PASS "$host" "$saved of $KLEV_GUI_NAME_SOAK typed names saved, no key to the host" "(soak)"
+      record PASS "$host" "$saved of $KLEV_GUI_NAME_SOAK typed names saved, no key to the host" "(soak; the menu's item pressed twice in $twice)"
     else
       record FAIL "$host" "$saved of $KLEV_GUI_NAME_SOAK typed names saved, no key to the host" "(${failures[*]})"
     fi
